@@ -1,0 +1,55 @@
+# make run  - install what is missing, build, open the sample table
+# make test - install what is missing, build, run every test (plain, sanitized, fuzzed)
+# make bench - build and run the benchmarks
+
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD    ?= build
+ASAN     ?= build-asan
+FUZZ     ?= build-fuzz
+SAMPLE   ?= samples/sample.dbf
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build run test test-plain test-asan test-fuzz bench samples clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/src/kovu $(SAMPLE)
+
+test: deps test-plain test-asan test-fuzz
+
+test-plain:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	cmake -S . -B $(ASAN) -DKOVU_SANITIZE=ON -DKOVU_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+test-fuzz:
+	CXX=clang++ cmake -S . -B $(FUZZ) -DKOVU_FUZZ=ON -DKOVU_SANITIZE=ON -DKOVU_TESTS=OFF \
+	  -DKOVU_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
+	cmake --build $(FUZZ) -j $(JOBS)
+	cd $(FUZZ) && ctest --output-on-failure -j $(JOBS) -R '^fuzz\.'
+
+bench: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+samples:
+	python3 samples/make_samples.py samples
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

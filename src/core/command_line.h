@@ -1,0 +1,23 @@
+// Which of the command-line switches an argument is.
+//
+// A switch is "/" or "-" followed by its letter in either case; what follows the
+// letter is ignored ("/Bogus" is "/B"). Because "/" also begins every absolute path,
+// an argument starting with "/" that names an existing file or directory, or holds a
+// second "/", is a path. "-h" and "--help" ask for the switch help, "--version" for the
+// banner line.
+#pragma once
+
+#include <string>
+
+namespace kovu {
+
+enum class Switch { kNone, kHelp, kCheckTables, kToggleStartMode, kCalculator, kCreate,
+                    kCreateFromDescription, kVersion };
+
+Switch classify_argument(const std::string& argument);
+
+// The texts "/?" prints.
+std::string banner_line();
+std::string switch_help_text();
+
+}  // namespace kovu

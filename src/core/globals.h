@@ -1,0 +1,23 @@
+// The program core's globals: the table on the main screen, the paths of the program
+// and its companion, the start flags, the date formats and the main-screen geometry.
+// Other parts of the program read them; start-up and the main loop set them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kovu {
+
+extern int16_t record_view;       // 1 record view, 0 browse view
+extern int16_t current_area;      // the main screen's table, -1 none
+extern std::string table_path;    // the main screen's table as the user named it
+extern std::string program_path;  // the running program, from /proc/self/exe
+extern std::string companion_path;
+extern int16_t create_mode;       // 1 when started with /N or /S
+extern int16_t calculator_only;   // 1 when started with /C
+extern std::string date_display_format;  // with a three-letter month, e.g. "MMM/DD/YY"
+extern std::string date_input_format;    // numeric, e.g. "MM/DD/YY"
+extern int16_t main_top, main_left, main_rows, main_width;
+extern int16_t mouse_present;
+
+}  // namespace kovu

@@ -1,0 +1,27 @@
+// The jobs that start-up hands control to: the stand-alone jobs of the command line,
+// the configuration, and the main loop. Each belongs to its own part of the program.
+#pragma once
+
+#include <string>
+
+namespace kovu {
+
+// Reads the configuration table beside the program (or in the user's configuration
+// directory) into the geometry and colour settings.
+void read_configuration();
+// Header check of one table or of every table of a directory ("/R").
+void check_tables(const std::string& name_or_path);
+// The calculator alone ("/C").
+void calc_run();
+// Creates a table: kind 1 with `table_path` as its name, kind 2 asking for the name.
+// Returns the new table's name (now open as the current table), "" when none was made.
+std::string create_table(int kind);
+// Creates a table from the structure description named by `table_path`.
+std::string create_from_description(int kind);
+// Runs the main screen until the user leaves.
+void main_loop(int top, int left, int bottom, int right, const char* frame,
+               std::string& table_name);
+// Shows a start-up error: "Error opening %s!" in the " Exit " box.
+void show_exit_message(const std::string& text);
+
+}  // namespace kovu

@@ -1,0 +1,176 @@
+// Start-up, the command line and the end of the program.
+//
+// Order: the Ctrl-C bell, the default geometry from the terminal's size, the
+// configuration, the companion path, then the command line. Only argument 1 decides;
+// a switch runs its job and ends; anything else is a table to open. Every path ends
+// with exit code 0.
+#include "core/startup.h"
+
+#include <csignal>
+#include <unistd.h>
+#include <cstring>
+#include <string>
+
+#include "core/command_line.h"
+#include "core/globals.h"
+#include "core/jobs.h"
+#include "core/start_mode.h"
+#include "engine/table.h"
+#include "platform/console.h"
+#include "platform/file_names.h"
+#include "platform/locale_info.h"
+
+namespace kovu {
+
+namespace {
+
+const char kMainFrame[] = "\315\315\272\272\311\273\310\274";
+
+void bell_on_interrupt(int) {
+  static const char bell = '\a';
+  [[maybe_unused]] auto ignored = ::write(1, &bell, 1);
+}
+
+void install_interrupt_bell() {
+  struct sigaction action {};
+  action.sa_handler = bell_on_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void open_sequence(const std::string& argument) {
+  char separator = '/';
+  build_date_formats(locale_date_code(&separator), separator);
+  if (current_area >= 0) table_path = argument;
+  if (WorkArea* wa = table_area(current_area)) wa->order = -1;
+  record_view = read_start_mode(start_mode_path(), false) == 0 ? 1 : 0;
+  main_loop(main_top, main_left, main_top + main_rows + 4, main_left + main_width, kMainFrame,
+            table_path);
+  if (current_area >= 0) table_close(current_area);
+}
+
+// Opens what "/N" or "/S" created, as if it had been named on the command line.
+void continue_with_created(const std::string& name) {
+  if (name.empty()) return;
+  int area = table_open(name);
+  if (area < 0) {
+    show_exit_message("Error opening " + name + "!");
+    return;
+  }
+  current_area = static_cast<int16_t>(area);
+  open_sequence(name);
+}
+
+}  // namespace
+
+std::string companion_path_for(const std::string& program) {
+  std::string dir = directory_of(program);
+  std::string name = last_component(program);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return dir + name + ".ovl";
+}
+
+void build_date_formats(int code, char separator) {
+  static const char* const display[] = {"MMM%cDD%cYY", "DD%cMMM%cYY", "YY%cMMM%cDD"};
+  static const char* const input[] = {"MM%cDD%cYY", "DD%cMM%cYY", "YY%cMM%cDD"};
+  date_display_format.clear();
+  date_input_format.clear();
+  if (code < 0 || code > 2) return;
+  auto fill = [separator](const char* pattern) {
+    std::string out;
+    for (const char* p = pattern; *p; ++p) {
+      if (p[0] == '%' && p[1] == 'c') {
+        out += separator;
+        ++p;
+      } else {
+        out += *p;
+      }
+    }
+    return out;
+  };
+  date_display_format = fill(display[code]);
+  date_input_format = fill(input[code]);
+}
+
+int kovu_main(int argc, char** argv) {
+  install_interrupt_bell();
+  create_mode = 0;
+  calculator_only = 0;
+  program_path = program_own_path(argc > 0 ? argv[0] : nullptr);
+
+  int rows = 25, columns = 80;
+  terminal_size(&rows, &columns);
+  main_top = 0;
+  main_left = 0;
+  main_rows = static_cast<int16_t>(rows - 5);
+  main_width = static_cast<int16_t>(columns - 1);
+
+  read_configuration();
+  companion_path = companion_path_for(program_path);
+  current_area = argc < 2 ? -1 : 0;
+
+  std::string argument = argc >= 2 ? argv[1] : "";
+  std::string second = argc >= 3 ? argv[2] : "";
+  switch (argc < 2 ? Switch::kNone : classify_argument(argument)) {
+    case Switch::kHelp:
+      console_write(switch_help_text());
+      return 0;
+    case Switch::kVersion:
+      console_write(banner_line() + "\n");
+      return 0;
+    case Switch::kCheckTables:
+      check_tables(second);
+      return 0;
+    case Switch::kToggleStartMode:
+      read_start_mode(start_mode_path(), true);
+      return 0;
+    case Switch::kCalculator:
+      calculator_only = 1;
+      calc_run();
+      return 0;
+    case Switch::kCreate: {
+      create_mode = 1;
+      std::string created;
+      if (!second.empty()) {
+        table_path = second;
+        created = create_table(1);
+      } else {
+        created = create_table(2);
+      }
+      continue_with_created(created);
+      engine_shutdown();
+      return 0;
+    }
+    case Switch::kCreateFromDescription:
+      create_mode = 1;
+      if (second.empty()) {
+        console_write("Missing structure description file name./n");
+        return 0;
+      }
+      table_path = second;
+      continue_with_created(create_from_description(1));
+      engine_shutdown();
+      return 0;
+    case Switch::kNone:
+      break;
+  }
+
+  if (current_area == -1) {
+    open_sequence(argument);
+    engine_shutdown();
+    return 0;
+  }
+  int area = table_open(argument);
+  if (area < 0) {
+    show_exit_message("Error opening " + argument + "!");
+    return 0;
+  }
+  current_area = static_cast<int16_t>(area);
+  open_sequence(argument);
+  engine_shutdown();
+  return 0;
+}
+
+}  // namespace kovu

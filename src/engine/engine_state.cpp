@@ -1,0 +1,81 @@
+// The engine's pools, work buffer and current area; start and shutdown.
+#include "engine/work_area.h"
+
+#include <cstdlib>
+
+#include "engine/table.h"
+#include "platform/console.h"
+
+namespace kovu {
+
+namespace {
+EngineState state;
+BellFunction bell_function = nullptr;
+
+// Page buffers hold an NTX page (1024 bytes) plus their bookkeeping.
+constexpr int kPageBufferRecordSize = 1036;
+constexpr int kIndexHandleRecordSize = 256;
+}  // namespace
+
+EngineState& engine() { return state; }
+
+int engine_start(int areas, int index_handles, int page_buffers, int work_buffer_size) {
+  if (state.started) return 0;
+  if (pool_create(state.areas, areas, sizeof(WorkArea), 5) != 0) return -1;
+  if (pool_create(state.index_handles, index_handles, kIndexHandleRecordSize, 5) != 0 ||
+      pool_create(state.page_buffers, page_buffers, kPageBufferRecordSize, 5) != 0) {
+    pool_destroy(state.areas);
+    pool_destroy(state.index_handles);
+    return -1;
+  }
+  if (work_buffer_size < 1) work_buffer_size = 1;
+  state.work_buffer = static_cast<unsigned char*>(std::calloc(1, work_buffer_size));
+  if (!state.work_buffer) {
+    pool_destroy(state.areas);
+    pool_destroy(state.index_handles);
+    pool_destroy(state.page_buffers);
+    return -1;
+  }
+  state.work_buffer_size = work_buffer_size;
+  state.current_area = -1;
+  state.newest_area = -1;
+  state.started = true;
+  return 0;
+}
+
+void engine_shutdown() {
+  if (!state.started) return;
+  while (state.newest_area >= 0) {
+    int area = state.current_area >= 0 ? state.current_area : state.newest_area;
+    if (table_close(area) != 0 && table_area(area)) {
+      // A close that failed still freed the area; this guard only stops a loop on a
+      // broken list.
+      break;
+    }
+  }
+  std::free(state.work_buffer);
+  state.work_buffer = nullptr;
+  state.work_buffer_size = 0;
+  pool_destroy(state.areas);
+  pool_destroy(state.index_handles);
+  pool_destroy(state.page_buffers);
+  state.current_area = state.newest_area = -1;
+  state.started = false;
+}
+
+void engine_set_bell(BellFunction bell) { bell_function = bell; }
+
+void engine_bell() {
+  if (bell_function)
+    bell_function();
+  else
+    console_bell();
+}
+
+WorkArea* table_area(int area) {
+  if (!state.started || area < 0) return nullptr;
+  WorkArea* wa = pool_get<WorkArea>(state.areas, area);
+  return (wa && wa->name) ? wa : nullptr;
+}
+
+}  // namespace kovu

@@ -1,0 +1,81 @@
+// The table layer: opening, creating and closing DBF files, reading, rewriting and
+// appending records, and the byte-range locks that share them with other programs.
+//
+// DBF file: a 32-byte header (version, update date YY MM DD from 1900, 32-bit record
+// count at 4, 16-bit header length at 8, 16-bit record length at 10), 32-byte field
+// descriptors up to a 0x0D terminator, then fixed-length records (delete flag '*' or
+// ' ', then the fields), then one 0x1A byte.
+//
+// What opening trusts: the header length (at most 32,767) and the descriptors. The
+// record length is recomputed from the fields, and the record count always comes from
+// the file length, so that appends by other programs are seen at once; the stored
+// count is written on append but never read.
+//
+// Locks lie far beyond the data: the record lock is one byte at 1,000,000,000 + record
+// number; the append lock, taken while the header is read at open, while the update
+// date is written at close and around every append, is one byte at 1,000,000,000; the
+// whole-file lock covers 1,000,000,000 bytes from there.
+//
+// Every operation reports by a small code and never shows a message. Operations that
+// take an area make it current first and fail with -1 when no such area is open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/work_area.h"
+
+namespace kovu {
+
+constexpr int64_t kLockBase = 1000000000;
+constexpr int64_t kWholeFileLockLength = 1000000000;
+
+// A field as handed to table_create: the layout of FieldDesc (the offset is ignored).
+using FieldSpec = FieldDesc;
+
+enum FileOpenMode { kOpenExisting = 0, kCreateNew = 1, kCreateOrOverwrite = 2 };
+
+int table_open(const std::string& name);
+int table_create(const std::string& name, int field_count, const FieldSpec* fields,
+                 bool must_be_new);
+int table_close(int area);
+int table_select(int area);
+int table_find(const std::string& name);
+int table_current();
+
+int32_t table_record_count(int area);
+int32_t table_recno(int area);
+int table_read_only(int area);
+int table_go(int area, int32_t recno);
+int table_write_record(int area, int32_t recno);
+
+int table_lock(int area, int32_t what, bool wait);
+int table_unlock(int area, int32_t what);
+
+// Descriptor of an existing (mode 0), new (1) or fresh (2) file; -1 when mode 1 finds
+// the file present or a create fails; -2 when mode 0 cannot open it.
+int file_open_shared(const std::string& path, int mode, bool* read_only = nullptr);
+int lock_region(int handle, int64_t offset, int64_t length, bool wait);
+int unlock_region(int handle, int64_t offset, int64_t length);
+
+// The name with the extension added when its last component has none; trailing
+// blanks and NULs dropped. The extension takes the case of the name.
+std::string name_with_extension(const std::string& name, const std::string& extension);
+// The file-name part of a path (after the last '/' unless keep_directory), with or
+// without its extension (cut at the last '.' of the file name).
+std::string name_part(const std::string& path, bool keep_directory, bool keep_extension);
+
+// Hooks through which the index layer keeps an area's indexes in step with its
+// records. They are called only for areas whose `first_index` is set.
+struct IndexHooks {
+  // Before a write: 0 when no unique index holds the new key for another record,
+  // -2 when one does, -1 when a key cannot be looked up.
+  int (*check_unique)(int area, int32_t recno) = nullptr;
+  // After a write: keys of `record` added (append) or moved from `old_record`.
+  int (*update_keys)(int area, int32_t recno, bool append) = nullptr;
+  int (*close_all)(int area) = nullptr;
+  int (*flush_all)(int area) = nullptr;
+};
+void engine_set_index_hooks(const IndexHooks& hooks);
+
+}  // namespace kovu

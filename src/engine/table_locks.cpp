@@ -1,0 +1,85 @@
+// Record, append and whole-file locks of an area, over the platform's byte-range locks.
+#include "engine/table.h"
+
+#include "platform/file_lock.h"
+
+namespace kovu {
+
+namespace {
+IndexHooks index_hooks;
+}
+
+void engine_set_index_hooks(const IndexHooks& hooks) { index_hooks = hooks; }
+
+// The index layer's hooks, for the other table files.
+const IndexHooks& engine_index_hooks() { return index_hooks; }
+
+int lock_region(int handle, int64_t offset, int64_t length, bool wait) {
+  return platform_lock(handle, offset, length, wait);
+}
+
+int unlock_region(int handle, int64_t offset, int64_t length) {
+  return platform_unlock(handle, offset, length);
+}
+
+int table_lock(int area, int32_t what, bool wait) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  engine().current_area = area;
+  if (what < -1) what = -1;
+  if (wa->lock_state == kWholeFileLock) return 0;
+  if (what == -1) {
+    table_unlock(area, -1);
+    int rc = lock_region(wa->handle, kLockBase, kWholeFileLockLength, wait);
+    if (rc == 0) wa->lock_state = kWholeFileLock;
+    return rc;
+  }
+  if (what == 0) {
+    if (wa->lock_state == kAppendLock) return 0;
+    int rc = lock_region(wa->handle, kLockBase, 1, wait);
+    if (rc == 0) wa->lock_state = kAppendLock;
+    return rc;
+  }
+  if (wa->locked_record == what) return 0;
+  if (wa->locked_record > 0) {
+    unlock_region(wa->handle, kLockBase + wa->locked_record, 1);
+    wa->locked_record = 0;
+  }
+  int rc = lock_region(wa->handle, kLockBase + what, 1, wait);
+  if (rc == 0) wa->locked_record = what;
+  return rc;
+}
+
+int table_unlock(int area, int32_t what) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  engine().current_area = area;
+  int result = 0;
+  if (what < 0) {
+    if (wa->first_index >= 0 && index_hooks.flush_all && index_hooks.flush_all(area) != 0)
+      result = -1;
+    if (wa->lock_state == kWholeFileLock) {
+      if (unlock_region(wa->handle, kLockBase, kWholeFileLockLength) != 0) result = -1;
+    } else {
+      if (wa->lock_state == kAppendLock && unlock_region(wa->handle, kLockBase, 1) != 0)
+        result = -1;
+      if (wa->locked_record > 0 &&
+          unlock_region(wa->handle, kLockBase + wa->locked_record, 1) != 0)
+        result = -1;
+    }
+    wa->lock_state = kNoFileLock;
+    wa->locked_record = 0;
+    return result;
+  }
+  if (what == 0) {
+    if (wa->lock_state != kAppendLock) return 0;
+    wa->lock_state = kNoFileLock;
+    return unlock_region(wa->handle, kLockBase, 1);
+  }
+  if (wa->locked_record <= 0 || wa->lock_state == kWholeFileLock) return 0;
+  int rc = unlock_region(wa->handle, kLockBase + wa->locked_record, 1);
+  wa->locked_record = 0;
+  return rc;
+}
+
+}  // namespace kovu

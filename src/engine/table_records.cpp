@@ -1,0 +1,161 @@
+// Reading, rewriting and appending records of an open table.
+//
+// A rewrite takes the record lock first, then reads the stored record into
+// `old_record`: an unchanged record is not written, and the index layer finds the old
+// keys there. An append takes the append lock, numbers the record from the file length
+// as it is under that lock, writes the record and the 0x1A end mark in one write and
+// then the count at offset 4; a failed append cuts the file back to its old length.
+#include <cstring>
+
+#include "engine/table.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
+
+namespace kovu {
+
+const IndexHooks& engine_index_hooks();
+
+namespace {
+
+WorkArea* select_area(int area) {
+  WorkArea* wa = table_area(area);
+  if (wa) engine().current_area = area;
+  return wa;
+}
+
+int64_t record_offset(const WorkArea* wa, int32_t recno) {
+  return static_cast<int64_t>(wa->header_length) +
+         static_cast<int64_t>(recno - 1) * wa->record_length;
+}
+
+int32_t count_from_length(const WorkArea* wa, int64_t length) {
+  if (length < wa->header_length || wa->record_length == 0) return 0;
+  int64_t count = (length - wa->header_length) / wa->record_length;
+  return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+void stamp_today(WorkArea* wa) {
+  CalendarDate today = platform_today();
+  wa->header[1] = static_cast<unsigned char>(today.year - 1900);
+  wa->header[2] = static_cast<unsigned char>(today.month);
+  wa->header[3] = static_cast<unsigned char>(today.day);
+}
+
+int append_record(int area, WorkArea* wa) {
+  if (table_lock(area, 0, true) != 0) return -1;
+  int64_t old_length = file_length(wa->handle);
+  if (old_length < 0) {
+    table_unlock(area, 0);
+    return -1;
+  }
+  int32_t recno = count_from_length(wa, old_length) + 1;
+  const IndexHooks& hooks = engine_index_hooks();
+  if (wa->first_index >= 0 && hooks.check_unique) {
+    int rc = hooks.check_unique(area, recno);
+    if (rc != 0) {
+      table_unlock(area, 0);
+      return rc == -2 ? -2 : -1;
+    }
+  }
+  wa->recno = recno;
+  // The end mark travels with the record: record_length bytes of `record`, then 0x1A
+  // in the byte after it (the buffer's terminator, put back afterwards).
+  unsigned char* end = wa->record + wa->record_length;
+  *end = 0x1A;
+  int64_t written = file_write_at(wa->handle, record_offset(wa, recno), wa->record,
+                                  static_cast<size_t>(wa->record_length) + 1);
+  *end = '\0';
+  unsigned char count[4] = {static_cast<unsigned char>(recno & 0xFF),
+                            static_cast<unsigned char>((recno >> 8) & 0xFF),
+                            static_cast<unsigned char>((recno >> 16) & 0xFF),
+                            static_cast<unsigned char>((recno >> 24) & 0xFF)};
+  bool ok = written == wa->record_length + 1 && file_write_at(wa->handle, 4, count, 4) == 4;
+  if (!ok) {
+    // Whatever part of the record reached the disk would shift every later append.
+    file_truncate(wa->handle, old_length);
+    table_unlock(area, 0);
+    return -1;
+  }
+  std::memcpy(wa->header + 4, count, 4);
+  table_unlock(area, 0);
+  int result = 0;
+  if (wa->first_index >= 0 && hooks.update_keys && hooks.update_keys(area, recno, true) != 0)
+    result = -1;
+  stamp_today(wa);
+  return result;
+}
+
+int rewrite_record(int area, WorkArea* wa, int32_t recno) {
+  if (table_lock(area, recno, true) != 0) return -1;
+  int64_t offset = record_offset(wa, recno);
+  if (file_read_at(wa->handle, offset, wa->old_record, wa->record_length) !=
+      wa->record_length)
+    return -1;
+  wa->recno = recno;
+  if (std::memcmp(wa->old_record, wa->record, wa->record_length) == 0) return 0;
+  const IndexHooks& hooks = engine_index_hooks();
+  if (wa->first_index >= 0 && hooks.check_unique) {
+    int rc = hooks.check_unique(area, recno);
+    if (rc != 0) return rc == -2 ? -2 : -1;
+  }
+  if (file_write_at(wa->handle, offset, wa->record, wa->record_length) != wa->record_length)
+    return -1;
+  int result = 0;
+  if (wa->first_index >= 0 && hooks.update_keys && hooks.update_keys(area, recno, false) != 0)
+    result = -1;
+  stamp_today(wa);
+  return result;
+}
+
+}  // namespace
+
+int32_t table_record_count(int area) {
+  WorkArea* wa = select_area(area);
+  if (!wa) return -1;
+  int64_t length = file_length(wa->handle);
+  if (length < 0) return -1;
+  return count_from_length(wa, length);
+}
+
+int32_t table_recno(int area) {
+  WorkArea* wa = select_area(area);
+  if (!wa) return 0;
+  return wa->recno > 0 ? wa->recno : 0;
+}
+
+int table_read_only(int area) {
+  WorkArea* wa = select_area(area);
+  return (wa && wa->read_only) ? 1 : 0;
+}
+
+int table_go(int area, int32_t recno) {
+  WorkArea* wa = select_area(area);
+  if (!wa) return -1;
+  int32_t count = table_record_count(area);
+  if (count < 0) return -1;
+  if (recno < 1 || recno > count) {
+    std::memset(wa->record, ' ', wa->record_length);
+    return 1;
+  }
+  wa->recno = recno;
+  if (table_lock(area, recno, true) != 0) return -1;
+  if (file_read_at(wa->handle, record_offset(wa, recno), wa->record, wa->record_length) !=
+      wa->record_length)
+    return -1;
+  return 0;
+}
+
+int table_write_record(int area, int32_t recno) {
+  WorkArea* wa = select_area(area);
+  if (!wa) return -1;
+  if (wa->read_only) {
+    engine_bell();
+    return -1;
+  }
+  int32_t count = table_record_count(area);
+  if (count < 0) return -1;
+  if (recno <= 0 || recno > count) return append_record(area, wa);
+  return rewrite_record(area, wa, recno);
+}
+
+}  // namespace kovu

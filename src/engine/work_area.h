@@ -1,0 +1,91 @@
+// The in-memory picture of one open table (`WorkArea`) and of its fields (`FieldDesc`),
+// and the engine-wide state that holds them.
+//
+// A WorkArea lives in a slot of the work-area pool and is addressed by its area
+// number (the slot). The open areas form one list in order of opening, linked through
+// `links`; the engine remembers the newest and walks back through `prev`.
+//
+// Invariants kept by the table layer:
+// - `record` and `old_record` point into one allocation of 2 * record_length + 1 bytes:
+//   old_record, then record, then a NUL. `record` always holds the current record
+//   exactly as in the file, or blanks.
+// - `record_length` is 1 + the sum of the field lengths as recomputed at open; the
+//   stored record length is never trusted.
+// - `recno` is 0 from open until the first read, positive while a record is current,
+//   -1 after a move past the end.
+// - At most one record lock is held (`locked_record`), plus either the append lock or
+//   the whole-file lock (`lock_state`).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/slot_pool.h"
+
+namespace kovu {
+
+constexpr int kMaxFields = 1022;
+constexpr int kMaxHeaderLength = 32767;
+constexpr int kMaxRecordLength = 32767;
+// The longest path an area keeps. DOS allowed 63 characters; Linux paths are longer.
+constexpr int kMaxTableName = 4095;
+
+struct FieldDesc {
+  char name[11];     // up to 10 characters, NUL-terminated
+  char type;         // 'C', 'N', 'F', 'D', 'L', 'M', or whatever the file holds
+  uint16_t length;   // 16 bits: character fields may be longer than 255
+  uint16_t decimals; // 0 for 'C'
+  uint16_t offset;   // position in the record; the first field is at 1
+};
+
+enum LockState : int16_t { kNoFileLock = 0, kWholeFileLock = 1, kAppendLock = 2 };
+
+struct WorkArea {
+  PoolLinks links;
+  char* name;             // the path as opened (NUL-terminated, owned by the area)
+  int handle;             // descriptor of the table file
+  int16_t read_only;      // 1 when the file could be opened for reading only
+  int32_t locked_record;  // record this program holds a lock on, 0 when none
+  int16_t lock_state;     // LockState
+  int memo_handle;        // memo file descriptor, -1 until first needed
+  uint16_t memo_block_size;
+  int32_t recno;
+  uint16_t record_length;
+  uint16_t header_length;
+  unsigned char* old_record;
+  unsigned char* record;
+  int16_t field_count;
+  FieldDesc* fields;
+  int16_t first_index;    // first IndexHandle of the area's index list, -1 when none
+  int16_t order;          // controlling index, -1 for natural order
+  unsigned char header[12];  // first 12 bytes of the file; the date is kept current
+  uint64_t file_device;   // identity of the open file, so one file gets one area
+  uint64_t file_inode;
+};
+
+struct EngineState {
+  SlotPool areas;
+  SlotPool index_handles;
+  SlotPool page_buffers;
+  unsigned char* work_buffer = nullptr;
+  int work_buffer_size = 0;
+  int current_area = -1;
+  int newest_area = -1;
+  bool started = false;
+};
+
+// The one engine of the process.
+EngineState& engine();
+
+int engine_start(int areas, int index_handles, int page_buffers, int work_buffer_size);
+void engine_shutdown();
+
+// The bell sounded when a read-only table would be written. The default writes 0x07
+// to standard output; the interface kit replaces it with its own.
+using BellFunction = void (*)();
+void engine_set_bell(BellFunction bell);
+void engine_bell();
+
+// The area record of an open area, or nullptr.
+WorkArea* table_area(int area);
+
+}  // namespace kovu

@@ -1,0 +1,146 @@
+// Files on disk through open(2), pread(2) and pwrite(2). See file_io.h.
+#include "platform/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kovu {
+
+namespace {
+constexpr int kOpenFlags = O_CLOEXEC;
+constexpr mode_t kNewFileMode = 0666;  // the umask decides the rest
+}  // namespace
+
+int file_open_existing(const std::string& path, bool* read_only) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    // A file nobody may write is read-only even for a user (root) whom the system
+    // would let write it, as the read-only attribute was on the systems these tables
+    // come from.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      ::close(fd);
+      do {
+        fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) return -1;
+      if (read_only) *read_only = true;
+      return fd;
+    }
+    if (read_only) *read_only = false;
+    return fd;
+  }
+  if (errno != EACCES && errno != EROFS && errno != EPERM && errno != ETXTBSY) return -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  if (read_only) *read_only = true;
+  return fd;
+}
+
+int file_create_new(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, kNewFileMode);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? -1 : fd;
+}
+
+int file_create_fresh(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  return file_create_new(path);
+}
+
+int file_close(int fd) {
+  if (fd < 0) return -1;
+  return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
+}
+
+int64_t file_length(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count) {
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, in + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int file_truncate(int fd, int64_t length) {
+  int rc;
+  do {
+    rc = ::ftruncate(fd, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : -1;
+}
+
+int file_sync(int fd) { return ::fsync(fd) == 0 ? 0 : -1; }
+
+int file_delete(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : -1; }
+
+int file_rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool directory_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool file_identity(const std::string& path, FileIdentity* identity) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  identity->device = static_cast<uint64_t>(st.st_dev);
+  identity->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool file_identity(int fd, FileIdentity* identity) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  identity->device = static_cast<uint64_t>(st.st_dev);
+  identity->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+std::string last_error_text() { return std::strerror(errno); }
+
+}  // namespace kovu

@@ -1,0 +1,51 @@
+// Files on disk: opening under the read-only rule, reading and writing at an offset,
+// length, truncation, deletion, rename and sync. Every call that touches a file goes
+// through here; the layers above never see errno or a descriptor's flags.
+//
+// Results are small integers: a descriptor (>= 0) or a byte count on success, -1 on
+// failure. A file counts as read-only when it cannot be opened for writing (no write
+// permission, a read-only file system, or no write bit for anyone in its mode); it is
+// then opened for reading only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kovu {
+
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Opens an existing file, for reading and writing when that is allowed, else for
+// reading only (*read_only set). Returns the descriptor or -1.
+int file_open_existing(const std::string& path, bool* read_only);
+// Creates a file that must not exist yet (O_EXCL). Returns the descriptor or -1.
+int file_create_new(const std::string& path);
+// Deletes the file when present, then creates it anew. Returns the descriptor or -1.
+int file_create_fresh(const std::string& path);
+int file_close(int fd);
+
+int64_t file_length(int fd);
+// Full reads and writes at an offset, retried over short transfers and EINTR. They
+// return the number of bytes moved (less than asked only at end of file or on error).
+int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count);
+int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count);
+int file_truncate(int fd, int64_t length);
+int file_sync(int fd);
+
+int file_delete(const std::string& path);
+int file_rename(const std::string& from, const std::string& to);
+bool file_exists(const std::string& path);
+bool directory_exists(const std::string& path);
+// Device and inode of a path or of an open descriptor; false when it cannot be read.
+bool file_identity(const std::string& path, FileIdentity* identity);
+bool file_identity(int fd, FileIdentity* identity);
+
+// The last system error as text, for messages that name it.
+std::string last_error_text();
+
+}  // namespace kovu

@@ -1,0 +1,96 @@
+// fcntl byte-range locks, OFD first with a fall-back to classic POSIX locks.
+#include "platform/file_lock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace kovu {
+
+namespace {
+
+// Set once the kernel has answered EINVAL to an OFD request, so that classic locks
+// are used from then on.
+bool ofd_unsupported = false;
+
+bool not_available(int error) {
+  return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP;
+}
+
+short lock_type_for(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) return F_RDLCK;
+  return F_WRLCK;
+}
+
+// One non-blocking attempt: 0 granted, -2 held elsewhere, -3 not available, -1 error.
+int try_once(int fd, short type, int64_t offset, int64_t length) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;
+  int rc;
+  if (!ofd_unsupported) {
+    do {
+      rc = ::fcntl(fd, F_OFD_SETLK, &fl);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return 0;
+    if (errno != EINVAL) {
+      if (errno == EAGAIN || errno == EACCES) return -2;
+      return not_available(errno) ? -3 : -1;
+    }
+    ofd_unsupported = true;
+    fl.l_pid = 0;
+  }
+  do {
+    rc = ::fcntl(fd, F_SETLK, &fl);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return -2;
+  return not_available(errno) ? -3 : -1;
+}
+
+void sleep_until_next_second() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct timespec rest;
+  rest.tv_sec = 0;
+  rest.tv_nsec = 1000000000L - now.tv_nsec;
+  if (rest.tv_nsec <= 0 || rest.tv_nsec > 999999999L) rest.tv_nsec = 1000000L;
+  while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+int platform_lock(int fd, int64_t offset, int64_t length, bool wait) {
+  short type = lock_type_for(fd);
+  for (;;) {
+    int rc = try_once(fd, type, offset, length);
+    if (rc == 0 || rc == -3) return 0;
+    if (rc == -1) return -1;
+    if (!wait) return -2;
+    sleep_until_next_second();
+  }
+}
+
+int platform_unlock(int fd, int64_t offset, int64_t length) {
+  int rc = try_once(fd, F_UNLCK, offset, length);
+  return (rc == 0 || rc == -3) ? 0 : -1;
+}
+
+int platform_lock_held_elsewhere(int fd, int64_t offset, int64_t length) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  int rc = ::fcntl(fd, ofd_unsupported ? F_GETLK : F_OFD_GETLK, &fl);
+  if (rc != 0) return not_available(errno) ? 0 : -1;
+  return fl.l_type == F_UNLCK ? 0 : 1;
+}
+
+}  // namespace kovu
