@@ -1,0 +1,29 @@
+// Stand-ins for the stand-alone jobs whose screens are not built yet (header check,
+// calculator, table creation). Each says plainly what is missing and touches no file;
+// the part of the program that owns a job replaces its stand-in here.
+#include "core/jobs.h"
+#include "platform/console.h"
+
+namespace kovu {
+
+namespace {
+void not_yet(const char* what) {
+  console_write_error(std::string(what) + " is not available in this build yet.\n");
+}
+}  // namespace
+
+void check_tables(const std::string&) { not_yet("The header check"); }
+
+void calc_run() { not_yet("The calculator"); }
+
+std::string create_table(int) {
+  not_yet("Creating a table");
+  return std::string();
+}
+
+std::string create_from_description(int) {
+  not_yet("Creating a table from a structure description");
+  return std::string();
+}
+
+}  // namespace kovu
