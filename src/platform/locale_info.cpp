@@ -16,7 +16,8 @@ int date_code_from_format(const char* format, char* separator) {
   char sep = 0;
   for (const char* p = format; *p; ++p) {
     if (*p != '%') {
-      if (!sep && position > 0) sep = *p;
+      // A separator is one ASCII character; the bytes of a wider one do not count.
+      if (!sep && position > 0 && static_cast<unsigned char>(*p) < 0x80) sep = *p;
       continue;
     }
     ++p;

@@ -1,0 +1,182 @@
+// Start-up: the switches and their texts, the start-mode word, the companion path, the
+// date formats from the locale, and the open-error path, through the real program
+// where the behaviour is the program's (exit codes, standard streams).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/command_line.h"
+#include "core/globals.h"
+#include "core/start_mode.h"
+#include "core/startup.h"
+#include "platform/locale_info.h"
+#include "support/temp_dir.h"
+
+namespace kovu {
+namespace {
+
+using testing::TempDir;
+
+std::string binary() {
+  const char* b = std::getenv("KOVU_BINARY");
+  return b ? b : std::string(KOVU_BINARY_DIR) + "/src/kovu";
+}
+
+struct RunResult {
+  int status;
+  std::string out;
+};
+
+RunResult run_kovu(const std::string& arguments, const std::string& config_home,
+                   const std::string& directory = ".") {
+  std::string out;
+  int status = testing::run_command("cd '" + directory + "' && XDG_CONFIG_HOME='" + config_home +
+                                        "' '" + binary() + "' " + arguments + " 2>&1 </dev/null",
+                                    &out);
+  return {status, out};
+}
+
+const char kSwitchLines[] =
+    "/?                       - This short switch help.\n"
+    "/C                       - Only math calculator.\n"
+    "/N [<dbfname>]           - Create new database.\n"
+    "/S [<base struct desc>]  - Create new database from struct description.\n"
+    "/B                       - Toggle RECORDS/BROWSE start mode on next execute.\n"
+    "/R [<dbfname> or <path>] - Check all base in specified path.\n";
+
+TEST(Startup, SwitchHelpPrintsBannerAndTheSixSwitchLines) {
+  TempDir dir;
+  for (const char* form : {"/?", "-?", "-h", "--help"}) {
+    RunResult r = run_kovu(form, dir.path());
+    EXPECT_EQ(r.status, 0) << form;
+    EXPECT_EQ(r.out.rfind("Kovu Pro version 1.93\n", 0), 0u) << form;
+    ASSERT_GE(r.out.size(), sizeof kSwitchLines - 1);
+    EXPECT_EQ(r.out.substr(r.out.size() - (sizeof kSwitchLines - 1)), kSwitchLines) << form;
+    // Banner, two contact lines, a blank line, then the switches.
+    EXPECT_NE(r.out.find("\n\n/?"), std::string::npos) << form;
+  }
+  EXPECT_EQ(run_kovu("--version", dir.path()).out, "Kovu Pro version 1.93\n");
+}
+
+TEST(Startup, ToggleTwiceGivesBackTheFirstStartMode) {
+  TempDir dir;
+  std::string path = dir.path() + "/kovu/start-mode";
+  EXPECT_EQ(read_start_mode(path, false), 1);  // delivered value without a file
+  EXPECT_EQ(run_kovu("/B", dir.path()).status, 0);
+  EXPECT_EQ(read_start_mode(path, false), 0);  // next start comes up in record view
+  EXPECT_EQ(run_kovu("/bogus", dir.path()).status, 0);  // anything after the letter is ignored
+  EXPECT_EQ(read_start_mode(path, false), 1);
+  auto bytes = testing::read_file(path);
+  ASSERT_EQ(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(bytes[1], 0);
+}
+
+TEST(Startup, StartModeNonZeroWordsToggleToZero) {
+  TempDir dir;
+  std::string path = dir.file("start-mode");
+  testing::write_file(path, std::vector<uint8_t>{0x34, 0x12});
+  EXPECT_EQ(read_start_mode(path, false), 0x1234);
+  EXPECT_EQ(read_start_mode(path, true), 0);
+  EXPECT_EQ(read_start_mode(path, true), 1);
+}
+
+TEST(Startup, UnwritableStartModeSaysErrorOpeningFile) {
+  TempDir dir;
+  // A plain file where the configuration directory should be.
+  testing::write_file(dir.file("kovu"), std::string("x"));
+  RunResult r = run_kovu("/B", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Error opening file.\n");
+}
+
+TEST(Startup, MissingTableGivesOpenErrorAndExitCodeZero) {
+  TempDir dir;
+  RunResult r = run_kovu("NOSUCH.DBF", dir.path(), dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Error opening NOSUCH.DBF!"), std::string::npos) << r.out;
+  // An unknown switch is tried as a table name.
+  r = run_kovu("/X", dir.path(), dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Error opening /X!"), std::string::npos) << r.out;
+}
+
+TEST(Startup, StructureSwitchWithoutNameSaysSoLiterally) {
+  TempDir dir;
+  RunResult r = run_kovu("/S", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Missing structure description file name./n");
+}
+
+TEST(Startup, ArgumentsThatLookLikeSwitchesButArePaths) {
+  TempDir dir;
+  testing::write_file(dir.file("b"), std::string());
+  struct Case {
+    std::string argument;
+    Switch expected;
+  } cases[] = {
+      {"/?", Switch::kHelp},
+      {"/r", Switch::kCheckTables},
+      {"/Bogus", Switch::kToggleStartMode},
+      {"-b", Switch::kToggleStartMode},
+      {"/C", Switch::kCalculator},
+      {"/n", Switch::kCreate},
+      {"/S", Switch::kCreateFromDescription},
+      {"/X", Switch::kNone},
+      {"/", Switch::kNone},
+      {"-", Switch::kNone},
+      {"SALES.DBF", Switch::kNone},
+      {"/home/user/sales.dbf", Switch::kNone},  // a second "/": a path
+      {"/bin", Switch::kNone},                  // an existing directory
+      {"-h", Switch::kHelp},
+      {"--help", Switch::kHelp},
+      {"--version", Switch::kVersion},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify_argument(c.argument), c.expected) << c.argument;
+}
+
+TEST(Startup, CompanionPathReplacesOnlyTheFileNamesExtension) {
+  EXPECT_EQ(companion_path_for("/usr/bin/kovu"), "/usr/bin/kovu.ovl");
+  EXPECT_EQ(companion_path_for("/opt/tools.v2/kovu"), "/opt/tools.v2/kovu.ovl");
+  EXPECT_EQ(companion_path_for("/opt/tools.v2/kovu.bin"), "/opt/tools.v2/kovu.ovl");
+}
+
+TEST(Startup, DateFormatsFollowTheLocalesDateOrder) {
+  struct Case {
+    const char* format;
+    int code;
+    char separator;
+  } cases[] = {
+      {"%m/%d/%y", 0, '/'}, {"%d/%m/%Y", 1, '/'}, {"%d.%m.%Y", 1, '.'},
+      {"%Y-%m-%d", 2, '-'}, {"%F", 2, '-'},       {"%D", 0, '/'},
+      {"%Y年%m月%d日", 2, '/'},
+  };
+  for (const Case& c : cases) {
+    char separator = 0;
+    EXPECT_EQ(date_code_from_format(c.format, &separator), c.code) << c.format;
+    EXPECT_EQ(separator, c.separator) << c.format;
+  }
+  build_date_formats(0, '/');
+  EXPECT_EQ(date_display_format, "MMM/DD/YY");
+  EXPECT_EQ(date_input_format, "MM/DD/YY");
+  build_date_formats(1, '.');
+  EXPECT_EQ(date_display_format, "DD.MMM.YY");
+  EXPECT_EQ(date_input_format, "DD.MM.YY");
+  build_date_formats(2, '-');
+  EXPECT_EQ(date_display_format, "YY-MMM-DD");
+  EXPECT_EQ(date_input_format, "YY-MM-DD");
+  build_date_formats(3, '/');
+  EXPECT_EQ(date_display_format, "");
+  EXPECT_EQ(date_input_format, "");
+}
+
+TEST(Startup, OpensTheNamedTableAndEndsWithExitCodeZero) {
+  TempDir dir;
+  RunResult r = run_kovu("'" + std::string(KOVU_SOURCE_DIR) + "/samples/sample.dbf'", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("Error opening"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace kovu
