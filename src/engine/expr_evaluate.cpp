@@ -23,7 +23,13 @@ bool eval_field(ExprMachine& m, int place, ExprValue& out) {
                   (static_cast<uint32_t>(m.at[2]) << 16) | (static_cast<uint32_t>(m.at[3]) << 24);
   m.at += 4;
   FieldRef ref = static_cast<FieldRef>(bits);
-  WorkArea* wa = table_area(field_ref_area(ref));
+  int area = field_ref_area(ref);
+  WorkArea* wa = m.cached;
+  if (area != m.cached_area || !wa) {
+    wa = table_area(area);
+    m.cached_area = area;
+    m.cached = wa;
+  }
   int index = field_ref_index(ref);
   if (!wa || index < 0 || index >= wa->field_count) return false;
   const FieldDesc& f = wa->fields[index];
@@ -188,8 +194,10 @@ const unsigned char* expr_evaluate(const unsigned char* form) {
   int area = (area_number >= 0 && area_number < 32768) ? static_cast<int>(area_number) : -1;
 
   int previous = e.current_area;
-  if (table_area(area)) e.current_area = area;
   ExprMachine m{e.work_buffer, e.work_buffer_size, form + 11 + form[10]};
+  m.cached = table_area(area);
+  m.cached_area = area;
+  if (m.cached) e.current_area = area;
   ExprValue value;
   bool ok = expr_eval_element(m, 0, value);
   e.current_area = previous;

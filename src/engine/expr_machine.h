@@ -16,10 +16,16 @@ struct ExprValue {
   int length;
 };
 
+struct WorkArea;
+
 struct ExprMachine {
   unsigned char* buffer;
   int size;
   const unsigned char* at;  // next element of the form
+  // The last area a field was read from: no table opens or closes during one
+  // evaluation, so its record stays where it is.
+  int cached_area = -1;
+  WorkArea* cached = nullptr;
   bool fits(int place, int length) const { return length >= 0 && place <= size - length; }
   double number(int place) const {
     double x;
