@@ -1,0 +1,83 @@
+// The expression language of filters and index keys: compiling a text once into a
+// compact prefix byte form, and evaluating that form against the current records.
+//
+// Compiled form, read front to back, each element led by its code byte:
+//   3 <area as 8-byte little-endian double>  the area current at compile time
+//   2 <n> <source text and its NUL>          skipped by evaluation
+//   then the expression: operators before their operands, right operand first;
+//   functions as code, argument count, arguments last first; fields as 81 and a
+//   32-bit little-endian FieldRef.
+// Values: 'C' bytes with a length, 'N' double, 'D' 8 characters CCYYMMDD, 'L' a
+// 16-bit 1 or 0.
+//
+// Evaluation allocates nothing: every value lives in the engine's work buffer, and
+// the result stays at its start until the next compilation or evaluation. The area
+// recorded in the form is current while a form is evaluated and the previous current
+// area is put back afterwards, whatever happens.
+#pragma once
+
+#include <cstdint>
+
+namespace kovu {
+
+enum ExprCode : unsigned char {
+  kExprTrue = 0,
+  kExprFalse = 1,
+  kExprText = 2,
+  kExprNumber = 3,
+  kExprAdd = 4,
+  kExprSubtract = 5,
+  kExprMultiply = 6,
+  kExprDivide = 7,
+  kExprPower = 8,
+  kExprAnd = 9,
+  kExprOr = 10,
+  kExprNot = 11,
+  kExprGreaterEqual = 12,
+  kExprLessEqual = 13,
+  kExprGreater = 14,
+  kExprLess = 15,
+  kExprEqual = 16,
+  kExprNotEqual = 17,
+  kExprIn = 18,
+  kExprDate = 19,
+  kExprDtoc = 20,
+  kExprCtod = 21,
+  kExprRecno = 22,
+  kExprReccount = 23,
+  kExprTime = 24,
+  kExprStr = 25,
+  kExprVal = 26,
+  kExprSubstr = 27,
+  kExprIif = 28,
+  kExprDeleted = 29,
+  kExprDel = 30,
+  kExprUpper = 31,
+  kExprDtos = 32,
+  kExprField = 81,
+};
+
+// Limits of the compiler: pending operators and markers, the whole form, a character
+// literal, and the source text (stored with its NUL behind a one-byte length).
+constexpr int kExprMaxPending = 64;
+constexpr int kExprMaxForm = 2936;
+constexpr int kExprMaxLiteral = 255;
+constexpr int kExprMaxSource = 254;
+
+// The length of the compiled form, which *form then owns (free it with expr_free);
+// -1 and *form = nullptr on a syntax error, an unknown name, a limit passed or lack of
+// memory.
+int expr_compile(const char* text, unsigned char** form);
+void expr_free(unsigned char* form);
+
+// The value at the start of the work buffer, NUL-terminated when it leaves room;
+// nullptr on an evaluation error or when no form is given.
+const unsigned char* expr_evaluate(const unsigned char* form);
+// Type letter and length in bytes of the last successful evaluation's value.
+char expr_type();
+int expr_length();
+
+// The source text kept in a compiled form.
+const char* expr_source(const unsigned char* form);
+
+}  // namespace kovu
