@@ -23,7 +23,7 @@ build: deps
 run: build
 	$(BUILD)/src/kovu $(SAMPLE)
 
-test: deps test-plain test-asan test-fuzz
+test: deps test-fuzz test-asan test-plain
 
 test-plain:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
