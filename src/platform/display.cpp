@@ -26,6 +26,7 @@ class HeadlessBackend : public DisplayBackend {
  public:
   void flush(const uint8_t*, int, int) override {}
   bool poll(InputEvent* event, int timeout_ms) override {
+    if (queue.empty() && idle_hook && timeout_ms != 0) idle_hook();
     if (queue.empty()) {
       if (timeout_ms == 0) return false;
       ++starved;
@@ -67,6 +68,7 @@ class HeadlessBackend : public DisplayBackend {
   std::map<std::string, KeyDecoder> decoders;
   int starved = 0, bells = 0;
   uint8_t shift = 0;
+  void (*idle_hook)() = nullptr;
   int buttons = 0;
   int16_t last_row = 0, last_col = 0;
 };
@@ -213,5 +215,6 @@ size_t headless_pending() { return headless() ? headless()->queue.size() : 0; }
 int headless_starved() { return headless() ? headless()->starved : 0; }
 int headless_bells() { return headless() ? headless()->bells : 0; }
 void headless_set_shift_state(uint8_t bits) { headless_or_open().shift = bits; }
+void headless_set_idle_hook(void (*hook)()) { headless_or_open().idle_hook = hook; }
 
 }  // namespace kovu

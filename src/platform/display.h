@@ -75,6 +75,9 @@ size_t headless_pending();
 int headless_starved();
 int headless_bells();
 void headless_set_shift_state(uint8_t bits);
+// Called whenever input is asked for and nothing is scripted; it may script more (a
+// test looks at the screen there, then answers). nullptr removes it.
+void headless_set_idle_hook(void (*hook)());
 
 // The terminal backend writing to and reading from given descriptors, with the entry
 // `term`; for measuring what it sends. Returns -1 when it cannot be set up.
