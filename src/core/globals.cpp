@@ -13,6 +13,5 @@ int16_t calculator_only = 0;
 std::string date_display_format;
 std::string date_input_format;
 int16_t main_top = 0, main_left = 0, main_rows = 20, main_width = 79;
-int16_t mouse_present = 0;
 
 }  // namespace kovu

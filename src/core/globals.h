@@ -18,6 +18,5 @@ extern int16_t calculator_only;   // 1 when started with /C
 extern std::string date_display_format;  // with a three-letter month, e.g. "MMM/DD/YY"
 extern std::string date_input_format;    // numeric, e.g. "MM/DD/YY"
 extern int16_t main_top, main_left, main_rows, main_width;
-extern int16_t mouse_present;
 
 }  // namespace kovu

@@ -16,6 +16,9 @@
 #include "core/jobs.h"
 #include "core/start_mode.h"
 #include "engine/table.h"
+#include "engine/work_area.h"
+#include "kit/input.h"
+#include "kit/window.h"
 #include "platform/console.h"
 #include "platform/file_names.h"
 #include "platform/locale_info.h"
@@ -109,6 +112,9 @@ int kovu_main(int argc, char** argv) {
 
   read_configuration();
   companion_path = companion_path_for(program_path);
+  // A termination signal met while waiting for a key closes the tables first.
+  kit_set_termination_hook(engine_shutdown);
+  if (argc < 2) kit_init(5, 0);
   current_area = argc < 2 ? -1 : 0;
 
   std::string argument = argc >= 2 ? argv[1] : "";
@@ -128,10 +134,13 @@ int kovu_main(int argc, char** argv) {
       return 0;
     case Switch::kCalculator:
       calculator_only = 1;
+      kit_init(5, 0);
       calc_run();
+      kit_shutdown();
       return 0;
     case Switch::kCreate: {
       create_mode = 1;
+      kit_init(5, 0);
       std::string created;
       if (!second.empty()) {
         table_path = second;
@@ -141,17 +150,21 @@ int kovu_main(int argc, char** argv) {
       }
       continue_with_created(created);
       engine_shutdown();
+      kit_shutdown();
       return 0;
     }
     case Switch::kCreateFromDescription:
       create_mode = 1;
       if (second.empty()) {
+        // Said on standard output, so the screen is not taken over first.
         console_write("Missing structure description file name./n");
         return 0;
       }
       table_path = second;
+      kit_init(5, 0);
       continue_with_created(create_from_description(1));
       engine_shutdown();
+      kit_shutdown();
       return 0;
     case Switch::kNone:
       break;
@@ -160,6 +173,7 @@ int kovu_main(int argc, char** argv) {
   if (current_area == -1) {
     open_sequence(argument);
     engine_shutdown();
+    kit_shutdown();
     return 0;
   }
   int area = table_open(argument);
@@ -170,6 +184,7 @@ int kovu_main(int argc, char** argv) {
   current_area = static_cast<int16_t>(area);
   open_sequence(argument);
   engine_shutdown();
+  kit_shutdown();
   return 0;
 }
 

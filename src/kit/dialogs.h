@@ -1,0 +1,35 @@
+// Choice bars and the stock dialogs: questions with two or three answers, the
+// interruption question, message boxes and the line viewer. Every dialog opens its
+// window, loops until answered and closes it, so the screen under it comes back.
+//
+// Answers: 0 always means Esc, the close box or "no"; 1, 2, 3 the choices from left
+// to right. `highlight_attr` is left at the dialog's resting value on return.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/field.h"
+
+namespace kovu {
+
+void paint_attr(int row, int column, int n, int selected);
+int choose(const Zone* items, int count, int horizontal, int* selected);
+int press_button(const Zone* items, int count);
+
+int ask_cancel_resume(int row, int column);
+int ask_ok_cancel(int row, int column, const char* title, const char* message,
+                  const char* second_line, int default_ok);
+int ask_two_way(int row, int column, uint32_t attribute, const char* title,
+                const char* choice_line);
+int ask_three_way(int row, int column, uint32_t attribute, const char* title,
+                  const char* message, const char* second_line, int variant, int default_choice);
+void message_box(int top, int left, int bottom, int right, uint32_t attribute, const char* title,
+                 const char* text);
+void view_lines(const char* title, int left, int right, int top, int bottom,
+                const char* const* lines, int last_index);
+
+// The companion program shows message box texts in full instead of their last 13
+// characters.
+extern bool message_box_full_text;
+
+}  // namespace kovu

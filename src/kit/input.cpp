@@ -1,0 +1,188 @@
+// Keys, the emulated mouse driver and the form click reader. See input.h.
+#include "kit/input.h"
+
+#include <csignal>
+#include <deque>
+
+#include "kit/screen.h"
+#include "kit/window.h"
+#include "platform/display.h"
+#include "platform/key_codes.h"
+
+namespace kovu {
+
+namespace {
+
+std::deque<uint16_t> keys;
+std::deque<InputEvent> mouse_reports;
+
+struct MouseDriver {
+  int buttons = 0;
+  int presses = 0;
+  int x = 0, y = 0;  // pixels
+  int release_x = 0, release_y = 0;
+  bool check_pointer = false;
+};
+MouseDriver driver;
+TerminationHook termination_hook = nullptr;
+
+// Moves what the display has into the queues, waiting up to timeout_ms for the first.
+void pump(int timeout_ms) {
+  InputEvent e;
+  while (display_poll(&e, timeout_ms)) {
+    if (e.kind == kInputKey) keys.push_back(e.key);
+    else if (e.kind == kInputMouse) mouse_reports.push_back(e);
+    timeout_ms = 0;
+  }
+}
+
+void apply(const InputEvent& e) {
+  driver.x = e.col * 8;
+  driver.y = e.row * 8;
+  int bit = e.button == 0 ? 1 : e.button == 2 ? 2 : 4;
+  if (e.action == kMousePress) {
+    driver.buttons |= bit;
+    if (bit == 1) ++driver.presses;
+  } else if (e.action == kMouseRelease) {
+    // A release report may not say which button; it ends every held one.
+    if (bit == 1 || (driver.buttons & 1)) {
+      driver.release_x = driver.x;
+      driver.release_y = driver.y;
+    }
+    driver.buttons = 0;
+  }
+}
+
+bool apply_next() {
+  if (mouse_reports.empty()) return false;
+  apply(mouse_reports.front());
+  mouse_reports.pop_front();
+  return true;
+}
+
+}  // namespace
+
+void kit_set_termination_hook(TerminationHook hook) { termination_hook = hook; }
+
+void kit_check_termination() {
+  int sig = display_termination_pending();
+  if (!sig) return;
+  if (termination_hook) termination_hook();
+  kit_shutdown();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+  std::_Exit(128 + sig);
+}
+
+int key_pressed() {
+  kit_check_termination();
+  pump(0);
+  return keys.empty() ? 0 : 1;
+}
+
+int key_waiting() { return key_pressed(); }
+
+uint16_t key_read() {
+  while (keys.empty()) {
+    kit_check_termination();
+    pump(-1);
+    // Mouse reports that come while a key is awaited move the driver's state along.
+    while (!mouse_reports.empty() && keys.empty()) apply_next();
+  }
+  uint16_t key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+int input_ready() {
+  if (key_pressed()) return 1;
+  if (!mouse_present) {
+    mouse_reports.clear();
+    return 0;
+  }
+  if (driver.buttons & 1) return 1;
+  while (!mouse_reports.empty()) {
+    bool press = mouse_reports.front().action == kMousePress && mouse_reports.front().button == 0;
+    apply_next();
+    if (press) return 1;
+  }
+  return 0;
+}
+
+void input_wait() {
+  while (!input_ready()) {
+    kit_check_termination();
+    pump(-1);
+  }
+}
+
+int mouse_reset() {
+  driver.check_pointer = false;
+  driver.presses = 0;
+  return display_has_mouse() ? 0xFFFF : 0;
+}
+
+void mouse_show() {}
+void mouse_hide() {}
+
+int mouse_status(int* x, int* y) {
+  pump(0);
+  if (mouse_reports.empty() && driver.buttons) {
+    kit_check_termination();
+    pump(50);  // a button is held: wait a little for its next report instead of spinning
+  }
+  apply_next();
+  if (x) *x = driver.x;
+  if (y) *y = driver.y;
+  return driver.buttons;
+}
+
+void mouse_move(int x, int y) {
+  driver.x = x;
+  driver.y = y;
+}
+
+void mouse_presses() { driver.presses = 0; }
+
+void mouse_release(int* x, int* y) {
+  if (x) *x = driver.release_x;
+  if (y) *y = driver.release_y;
+}
+
+void mouse_check_pointer() { driver.check_pointer = true; }
+bool mouse_check_pointer_on() { return driver.check_pointer; }
+
+int key_shift_state() { return display_shift_state(); }
+
+int form_input(int current_field) {
+  if (!mouse_present || key_waiting()) return key_read();
+  int x, y;
+  while (mouse_status(&x, &y) != 0) {
+  }
+  mouse_release(&x, &y);
+  int row = y / 8, column = x / 8;
+  mouse_presses();
+  Window* w = win_get(current_window);
+  if (w && field_pool.block) {
+    for (int f = w->first_field; f >= 0;) {
+      Field* field = pool_get<Field>(field_pool, f);
+      if (!field) break;
+      if (row == w->top + field->row && column >= w->left + field->col &&
+          column <= w->left + field->col + field->width - 1)
+        return -f;
+      if (f == w->last_field) break;
+      f = field->links.next;
+    }
+  }
+  if (field_pool.block && current_field >= 0) {
+    if (Field* field = pool_get<Field>(field_pool, current_field)) {
+      for (int i = 0; i < field->zone_count && field->zones; ++i) {
+        const Zone& z = field->zones[i];
+        if (column >= z.x1 && column <= z.x2 && row >= z.y1 && row <= z.y2) return z.code;
+      }
+    }
+  }
+  return 666;
+}
+
+}  // namespace kovu

@@ -1,0 +1,49 @@
+// Keyboard and mouse as the dialogs and forms read them: key codes from the terminal,
+// and an emulated mouse driver (button state, press counter, last release position,
+// positions in pixels of 8 per cell) fed by the terminal's mouse reports.
+//
+// Keys have priority over clicks: a waiting routine reads a key when one is pending
+// and looks at the mouse only when none is. Mouse reports are applied to the driver
+// state one at a time, in order, so a quick click (press and release in one read) is
+// still seen as a button that went down and came up.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/field.h"
+
+namespace kovu {
+
+uint16_t key_read();
+int key_waiting();
+int key_pressed();
+int input_ready();
+// Waits until input_ready() would answer non-zero.
+void input_wait();
+
+int mouse_reset();
+void mouse_show();
+void mouse_hide();
+// Button bits (bit 0 left) and the pointer in pixels.
+int mouse_status(int* x, int* y);
+void mouse_move(int x, int y);
+void mouse_presses();
+void mouse_release(int* x, int* y);
+void mouse_check_pointer();
+// True while the software "check" pointer is set (until the next mouse_reset).
+bool mouse_check_pointer_on();
+
+int form_input(int current_field);
+
+// Modifier keys held (shift-state bits 1 right Shift, 2 left Shift, 4 Ctrl, 8 Alt).
+int key_shift_state();
+
+// What runs when SIGTERM or SIGHUP asks the program to end while it waits for input:
+// the owner of the open tables closes them; then the terminal is restored and the
+// program ends by that signal.
+using TerminationHook = void (*)();
+void kit_set_termination_hook(TerminationHook hook);
+// Ends the program now if a termination signal is pending.
+void kit_check_termination();
+
+}  // namespace kovu

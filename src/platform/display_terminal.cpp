@@ -1,0 +1,418 @@
+// The terminal backend on ncursesw. Every terminal quirk of the program lives here:
+// code page 866 glyphs as Unicode (or ASCII on a terminal that is not UTF-8), PC
+// attributes as terminal colours (ANSI numbers red and blue the other way round), the
+// cursor, mouse reporting, resizes, and restoring the terminal on every way out.
+//
+// Invariants: `sent` mirrors what the terminal shows, so a flush touches only cells
+// that differ from it; after a resize or a return from the shell it is marked stale and
+// the next flush sends everything. The terminal is restored by close(), which runs at
+// exit too; a second SIGTERM or SIGHUP restores it from the handler and ends at once.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <linux/tiocl.h>
+#endif
+
+#include "platform/cp866.h"
+#include "platform/display.h"
+#include "platform/display_backend.h"
+#include "platform/key_decoder.h"
+
+// Last: term.h defines a macro for every capability name (lines, columns, bell, ...).
+#include <curses.h>
+#include <term.h>
+
+namespace kovu {
+
+namespace {
+
+// PC colour number -> ANSI colour number.
+constexpr short kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int kEscapeWaitMs = 25;
+
+volatile std::sig_atomic_t resized = 0;
+char reset_sequence[256];
+size_t reset_length = 0;
+int reset_fd = 1;
+
+const char* cap(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
+}
+
+void on_winch(int) { resized = 1; }
+
+void on_terminate(int sig) {
+  if (display_termination_pending()) {
+    // The program did not reach a point where it could end in order: restore the
+    // terminal from here and end now.
+    if (reset_length) [[maybe_unused]] auto n = ::write(reset_fd, reset_sequence, reset_length);
+    ::_exit(128 + sig);
+  }
+  display_note_termination(sig);
+}
+
+void install_signal(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait for input must wake up
+  sigaction(sig, &action, nullptr);
+}
+
+class TerminalBackend;
+TerminalBackend* active = nullptr;
+void close_at_exit();
+
+class TerminalBackend : public DisplayBackend {
+ public:
+  bool open(int in_fd, int out_fd, const char* term, int* nrows, int* ncols) {
+    in_fd_ = in_fd < 0 ? 0 : in_fd;
+    out_fd_ = out_fd < 0 ? 1 : out_fd;
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset && std::strcmp(codeset, "UTF-8") == 0;
+    out_ = out_fd < 0 ? stdout : fdopen(dup(out_fd_), "w");
+    in_ = in_fd < 0 ? stdin : fdopen(dup(in_fd_), "r");
+    if (!out_ || !in_) return false;
+    // Our SIGWINCH handler goes in first so that ncurses leaves the signal to us.
+    install_signal(SIGWINCH, on_winch);
+    screen_ = newterm(term, out_, in_);
+    if (!screen_) return false;
+    set_term(screen_);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);  // the keys are decoded here, from the same terminfo entry
+    leaveok(stdscr, FALSE);
+    if (has_colors()) {
+      start_color();
+      colours_ = COLORS >= 16 && COLOR_PAIRS >= 257 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 65 ? 8 : 0;
+    }
+    pair_ready_.assign(257, false);
+    key_decoder_from_current_terminal(&decoder_);
+    mouse_ = cap("kmous") != nullptr;
+
+    std::string reset;
+    for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"})
+      if (const char* s = cap(name)) reset += s;
+    if (mouse_) reset = "\033[?1006l\033[?1002l\033[?1000l" + reset;
+    reset_length = std::min(reset.size(), sizeof reset_sequence);
+    std::memcpy(reset_sequence, reset.data(), reset_length);
+    reset_fd = out_fd_;
+
+    if (in_fd < 0) {
+      install_signal(SIGTERM, on_terminate);
+      install_signal(SIGHUP, on_terminate);
+    }
+    enter_modes();
+    if (in_fd >= 0 || out_fd >= 0) {
+      resize_term(*nrows, *ncols);
+    } else {
+      *nrows = std::max(LINES, 25);
+      *ncols = std::max(COLS, 80);
+    }
+    stale_ = true;
+    open_ = true;
+    return true;
+  }
+
+  bool is_terminal() override { return true; }
+
+  void close() override {
+    if (!open_) return;
+    open_ = false;
+    set_term(screen_);
+    leave_modes();
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    if (out_ && out_ != stdout) fclose(out_);
+    if (in_ && in_ != stdin) fclose(in_);
+    out_ = in_ = nullptr;
+    if (active == this) active = nullptr;
+    reset_length = 0;
+  }
+
+  ~TerminalBackend() override { close(); }
+
+  void invalidate() override { stale_ = true; }
+
+  void flush(const uint8_t* cells, int nrows, int ncols) override {
+    if (!open_ || suspended_) return;
+    if (resized) handle_resize();
+    if (LINES < nrows || COLS < ncols) {
+      show_too_small(nrows, ncols);
+      return;
+    }
+    size_t bytes = static_cast<size_t>(nrows) * ncols * 2;
+    if (stale_ || sent_.size() != bytes) {
+      sent_.assign(bytes, 0);
+      clearok(curscr, TRUE);
+      for (int r = 0; r < nrows; ++r)
+        for (int c = 0; c < ncols; ++c) put_cell(r, c, cells + (r * ncols + c) * 2);
+      std::memcpy(sent_.data(), cells, bytes);
+      stale_ = false;
+    } else {
+      for (size_t i = 0; i < bytes; i += 2) {
+        if (sent_[i] == cells[i] && sent_[i + 1] == cells[i + 1]) continue;
+        sent_[i] = cells[i];
+        sent_[i + 1] = cells[i + 1];
+        int cell = static_cast<int>(i / 2);
+        put_cell(cell / ncols, cell % ncols, cells + i);
+      }
+    }
+    const DisplayCursor& cur = display_cursor();
+    bool show = cur.visible && cur.row >= 0 && cur.row < nrows && cur.col >= 0 && cur.col < ncols;
+    if (show) {
+      if (curs_set(cur.block ? 2 : 1) == ERR) curs_set(1);
+      wmove(stdscr, cur.row, cur.col);
+    } else if (curs_set(0) == ERR) {
+      wmove(stdscr, nrows - 1, ncols - 1);
+    }
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+
+  bool poll(InputEvent* event, int timeout_ms) override {
+    for (;;) {
+      if (!buffer_.empty()) {
+        size_t used = decode_input(decoder_, buffer_.data(), buffer_.size(), false, event);
+        if (used == 0) {
+          // The start of a longer sequence: wait briefly for the rest, else take what
+          // is there (a lone Esc acts at once).
+          if (!read_more(kEscapeWaitMs))
+            used = decode_input(decoder_, buffer_.data(), buffer_.size(), true, event);
+          else
+            continue;
+        }
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(used));
+        if (event->kind == kInputBell) {
+          ring_bell();
+          continue;
+        }
+        if (event->kind == kInputNone) continue;
+        if (event->kind == kInputMouse) track_mouse(*event);
+        return true;
+      }
+      if (display_termination_pending()) return false;
+      if (resized) {
+        handle_resize();
+        display_flush();
+      }
+      if (!read_more(timeout_ms)) {
+        if (resized || (timeout_ms < 0 && !display_termination_pending())) continue;
+        return false;
+      }
+    }
+  }
+
+  void ring_bell() override {
+    if (open_) {
+      beep();
+    }
+  }
+
+  bool has_mouse() override { return mouse_; }
+  bool has_colours() override { return colours_ != 0; }
+
+  uint8_t shift_state() override {
+    uint8_t bits = 0;
+#if defined(__linux__) && defined(TIOCLINUX)
+    char arg = TIOCL_GETSHIFTSTATE;
+    if (ioctl(in_fd_, TIOCLINUX, &arg) == 0) {
+      // Linux keyboard shift bits: 0 Shift, 2 Ctrl, 3 Alt, 4 left Shift, 5 right Shift.
+      if (arg & (1 << 5)) bits |= 1;
+      if (arg & (1 << 4) || ((arg & 1) && !(arg & (1 << 5)))) bits |= 2;
+      if (arg & (1 << 2)) bits |= 4;
+      if (arg & (1 << 3)) bits |= 8;
+      return bits;
+    }
+#endif
+    return held_buttons_ ? click_modifiers_ : 0;
+  }
+
+  void suspend() override {
+    if (!open_ || suspended_) return;
+    leave_modes();
+    def_prog_mode();
+    endwin();
+    suspended_ = true;
+  }
+
+  void resume() override {
+    if (!open_ || !suspended_) return;
+    reset_prog_mode();
+    suspended_ = false;
+    enter_modes();
+    stale_ = true;
+    display_flush();
+  }
+
+ private:
+  void write_raw(const char* s) {
+    if (!s) return;
+    fflush(out_);
+    size_t len = std::strlen(s);
+    while (len > 0) {
+      ssize_t n = ::write(out_fd_, s, len);
+      if (n <= 0) return;
+      s += n;
+      len -= static_cast<size_t>(n);
+    }
+  }
+
+  void enter_modes() {
+    putp(cap("smkx") ? cap("smkx") : "");
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (mouse_) write_raw("\033[?1000h\033[?1002h\033[?1006h");
+  }
+
+  void leave_modes() {
+    if (mouse_) write_raw("\033[?1006l\033[?1002l\033[?1000l");
+    if (const char* s = cap("rmkx")) putp(s);
+  }
+
+  void handle_resize() {
+    resized = 0;
+    struct winsize ws {};
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+      resize_term(ws.ws_row, ws.ws_col);
+    stale_ = true;
+  }
+
+  void show_too_small(int nrows, int ncols) {
+    werase(stdscr);
+    char text[120];
+    std::snprintf(text, sizeof text, "Kovu needs a terminal of at least %d x %d (now %d x %d).",
+                  ncols, nrows, COLS, LINES);
+    int len = static_cast<int>(std::strlen(text));
+    int r = LINES / 2;
+    int c = COLS > len ? (COLS - len) / 2 : 0;
+    mvwaddnstr(stdscr, r, c, text, COLS - c);
+    curs_set(0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    stale_ = true;
+  }
+
+  short pair_for(uint8_t attr, attr_t* extra) {
+    *extra = 0;
+    if (colours_ == 0) {
+      if (attr & 0x70) *extra |= A_REVERSE;
+      if (attr & 0x08) *extra |= A_BOLD;
+      if ((attr & 0x77) == 0x01) *extra |= A_UNDERLINE;  // the monochrome underline
+      return 0;
+    }
+    int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;  // bit 7: bright background
+    short pair;
+    short f, b;
+    if (colours_ == 16) {
+      pair = static_cast<short>(attr + 1);
+      f = static_cast<short>(kAnsi[fg & 7] + (fg & 8));
+      b = static_cast<short>(kAnsi[bg & 7] + (bg & 8));
+    } else {
+      pair = static_cast<short>((bg & 7) * 8 + (fg & 7) + 1);
+      f = kAnsi[fg & 7];
+      b = kAnsi[bg & 7];
+      if (fg & 8) *extra |= A_BOLD;
+    }
+    if (!pair_ready_[pair]) {
+      init_pair(pair, f, b);
+      pair_ready_[pair] = true;
+    }
+    return pair;
+  }
+
+  void put_cell(int r, int c, const uint8_t* cell) {
+    attr_t extra;
+    short pair = pair_for(cell[1], &extra);
+    if (utf8_) {
+      wchar_t text[2] = {static_cast<wchar_t>(cp866_to_unicode(cell[0])), 0};
+      cchar_t cc;
+      setcchar(&cc, text, extra, pair, nullptr);
+      mvwadd_wch(stdscr, r, c, &cc);
+    } else {
+      mvwaddch(stdscr, r, c,
+               static_cast<chtype>(static_cast<unsigned char>(cp866_to_ascii(cell[0]))) | extra |
+                   COLOR_PAIR(pair));
+    }
+  }
+
+  bool read_more(int timeout_ms) {
+    struct pollfd p {in_fd_, POLLIN, 0};
+    int n = ::poll(&p, 1, timeout_ms);
+    if (n <= 0) return false;
+    unsigned char chunk[512];
+    ssize_t got = ::read(in_fd_, chunk, sizeof chunk);
+    if (got <= 0) {
+      if (got == 0) {
+        // The terminal went away (hang-up): treat as a request to end.
+        display_note_termination(SIGHUP);
+      }
+      return false;
+    }
+    buffer_.insert(buffer_.end(), chunk, chunk + got);
+    return true;
+  }
+
+  void track_mouse(const InputEvent& e) {
+    if (e.action == kMousePress) {
+      held_buttons_ |= 1 << e.button;
+      click_modifiers_ = e.modifiers;
+    } else if (e.action == kMouseRelease) {
+      held_buttons_ = 0;
+    }
+  }
+
+  SCREEN* screen_ = nullptr;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  int in_fd_ = 0, out_fd_ = 1;
+  bool utf8_ = true, open_ = false, stale_ = true, suspended_ = false, mouse_ = false;
+  int colours_ = 0;
+  std::vector<bool> pair_ready_;
+  std::vector<uint8_t> sent_;
+  std::vector<unsigned char> buffer_;
+  KeyDecoder decoder_;
+  int held_buttons_ = 0;
+  uint8_t click_modifiers_ = 0;
+};
+
+void close_at_exit() { display_close(); }
+
+}  // namespace
+
+DisplayBackend* make_terminal_backend(int in_fd, int out_fd, const char* term, int* nrows,
+                                      int* ncols) {
+  if (in_fd < 0 && (!isatty(0) || !isatty(1))) return nullptr;
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(close_at_exit);
+    registered = true;
+  }
+  auto* b = new TerminalBackend;
+  if (!b->open(in_fd, out_fd, term, nrows, ncols)) {
+    delete b;
+    return nullptr;
+  }
+  active = b;
+  return b;
+}
+
+}  // namespace kovu

@@ -1,0 +1,18 @@
+// The headless screen for interface tests: a fresh 80 x 25 screen filled with a
+// pattern of characters and attributes, and cell-by-cell snapshots to compare.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kovu::testing {
+
+// Opens the headless screen, initialises the kit and fills every cell with a pattern
+// that differs from cell to cell (character and attribute).
+void fresh_headless_screen();
+std::vector<uint8_t> screen_snapshot();
+// The characters of one screen row from a column, n cells.
+std::string screen_text(int row, int column, int n);
+
+}  // namespace kovu::testing
