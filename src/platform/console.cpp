@@ -24,4 +24,6 @@ void console_write(const std::string& text) { write_all(1, text.data(), text.siz
 void console_write_error(const std::string& text) { write_all(2, text.data(), text.size()); }
 void console_bell() { write_all(1, "\a", 1); }
 
+bool console_is_terminal() { return ::isatty(0) == 1 && ::isatty(1) == 1; }
+
 }  // namespace kovu

@@ -9,5 +9,7 @@ namespace kovu {
 void console_write(const std::string& text);        // standard output
 void console_write_error(const std::string& text);  // standard error
 void console_bell();                                 // byte 0x07 on standard output
+// True when standard input and output are a terminal the screen can be shown on.
+bool console_is_terminal();
 
 }  // namespace kovu
