@@ -112,16 +112,24 @@ char* long_to_text(int32_t n, char* destination, int width) {
   return destination;
 }
 
+namespace {
+// The position after leading blanks and one sign, which sets *negative.
+int skip_blanks_and_sign(const char* text, int length, bool* negative) {
+  int pos = 0;
+  while (pos < length && text[pos] != '\0' && is_space(text[pos])) ++pos;
+  if (pos < length && (text[pos] == '+' || text[pos] == '-')) {
+    *negative = text[pos] == '-';
+    ++pos;
+  }
+  return pos;
+}
+}  // namespace
+
 double text_to_number(const char* text, int length) {
   if (!text || length <= 0) return 0;
   if (length > 49) length = 49;
-  int pos = 0;
-  while (pos < length && text[pos] != '\0' && is_space(text[pos])) ++pos;
   bool negative = false;
-  if (pos < length && (text[pos] == '+' || text[pos] == '-')) {
-    negative = text[pos] == '-';
-    ++pos;
-  }
+  int pos = skip_blanks_and_sign(text, length, &negative);
   int start = pos;
   uint64_t mantissa = 0;
   int significant = 0, fraction_digits = 0;
@@ -176,13 +184,8 @@ double text_to_number(const char* text, int length) {
 int32_t text_to_long(const char* text, int length) {
   if (!text || length <= 0) return 0;
   if (length > 127) length = 127;
-  int pos = 0;
-  while (pos < length && text[pos] != '\0' && is_space(text[pos])) ++pos;
   bool negative = false;
-  if (pos < length && (text[pos] == '+' || text[pos] == '-')) {
-    negative = text[pos] == '-';
-    ++pos;
-  }
+  int pos = skip_blanks_and_sign(text, length, &negative);
   int64_t value = 0;
   while (pos < length && is_digit(text[pos])) {
     value = value * 10 + (text[pos] - '0');

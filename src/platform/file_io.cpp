@@ -69,11 +69,13 @@ int64_t file_length(int fd) {
   return static_cast<int64_t>(st.st_size);
 }
 
-int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count) {
-  auto* out = static_cast<unsigned char*>(buffer);
+namespace {
+// Moves count bytes at an offset with pread or pwrite, over short transfers and EINTR.
+template <class Transfer, class Pointer>
+int64_t transfer_all(Transfer transfer, int fd, int64_t offset, Pointer buffer, size_t count) {
   size_t done = 0;
   while (done < count) {
-    ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+    ssize_t n = transfer(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? static_cast<int64_t>(done) : -1;
@@ -83,20 +85,14 @@ int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count) {
   }
   return static_cast<int64_t>(done);
 }
+}  // namespace
+
+int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count) {
+  return transfer_all(::pread, fd, offset, static_cast<unsigned char*>(buffer), count);
+}
 
 int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count) {
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(fd, in + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  return transfer_all(::pwrite, fd, offset, static_cast<const unsigned char*>(buffer), count);
 }
 
 int file_truncate(int fd, int64_t length) {
