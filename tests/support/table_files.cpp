@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/file_lock.h"
 
 namespace kovu::testing {
@@ -96,6 +97,25 @@ bool region_locked(const std::string& path, int64_t offset, int64_t length) {
   bool held = platform_lock_held_elsewhere(fd, offset, length) == 1;
   ::close(fd);
   return held;
+}
+
+void TableTest::SetUp() {
+  engine_shutdown();
+  platform_set_today_for_tests({2024, 6, 15});
+  descriptors_ = open_descriptor_count();
+}
+
+void TableTest::TearDown() {
+  engine_shutdown();
+  platform_set_today_for_tests({0, 0, 0});
+  EXPECT_EQ(open_descriptor_count(), descriptors_) << "a descriptor was left open";
+}
+
+std::string TableTest::make_table(const std::string& name, const std::vector<FieldSpec>& fields,
+                                  const std::vector<std::string>& records) {
+  std::string p = path(name);
+  write_file(p, dbf_image(fields, records));
+  return p;
 }
 
 std::string helper_path(const std::string& name) {

@@ -3,12 +3,15 @@
 // and the child processes that hold locks or append from outside.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 #include "engine/table.h"
+#include "support/temp_dir.h"
 
 namespace kovu::testing {
 
@@ -34,6 +37,23 @@ void set_record(int area, const std::string& text);
 // True when a lock on the region, held by any other open file description (this
 // process's engine included), would conflict with a write lock of `path`'s new one.
 bool region_locked(const std::string& path, int64_t offset, int64_t length);
+
+// A test on real table files in a temporary directory with a fixed date. Every test
+// ends with the engine shut down and no descriptor left open that it did not find.
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string path(const std::string& name) const { return dir_.file(name); }
+  // Creates a table of the given fields and records (raw record text) and closes it.
+  std::string make_table(const std::string& name, const std::vector<FieldSpec>& fields,
+                         const std::vector<std::string>& records);
+  int descriptors_at_start() const { return descriptors_; }
+
+ private:
+  TempDir dir_;
+  int descriptors_ = 0;
+};
 
 // Where the test helper programs live.
 std::string helper_path(const std::string& name);
