@@ -121,6 +121,25 @@ TEST_F(TableLocksTest, WaitingForARecordLockEndsWhenItIsReleased) {
   EXPECT_EQ(testing::record_text(area).substr(0, 6), " three");
 }
 
+TEST_F(TableLocksTest, ARewriteWaitsForTheRecordLockAndReadsUnderIt) {
+  int area = table_open(file);
+  ASSERT_EQ(table_go(area, 2), 0);
+  ASSERT_EQ(table_unlock(area, -1), 0);
+  auto holder = hold(2);
+  testing::set_record(area, " changed");
+  std::atomic<int> rc{-5};
+  std::thread writer([&] { rc = table_write_record(area, 2); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(rc.load(), -5);
+  EXPECT_EQ(testing::read_file(file)[97 + 21 + 1], 't');  // " two" still there
+  release(*holder);
+  writer.join();
+  EXPECT_EQ(rc.load(), 0);
+  EXPECT_EQ(table_area(area)->locked_record, 2);
+  std::vector<uint8_t> image = testing::read_file(file);
+  EXPECT_EQ(std::string(image.begin() + 97 + 21, image.begin() + 97 + 30), " changed ");
+}
+
 TEST_F(TableLocksTest, AWholeFileLockElsewhereRefusesEveryLock) {
   int area = table_open(file);
   ASSERT_GE(area, 0);
