@@ -22,18 +22,10 @@ int descriptor_count() {
   return n - 1;
 }
 
+// One file per process, removed after every input so that nothing is left behind
+// however the fuzzer ends.
 const std::string& input_path() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/kovu-fuzz-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir) std::abort();
-    static std::string folder = dir;
-    std::atexit([] {
-      unlink((folder + "/input.dbf").c_str());
-      rmdir(folder.c_str());
-    });
-    return folder + "/input.dbf";
-  }();
+  static const std::string path = "/tmp/kovu-fuzz-" + std::to_string(getpid()) + ".dbf";
   return path;
 }
 
@@ -53,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kovu::table_close(area) != 0) std::abort();
   }
   if (kovu::engine().newest_area != -1 || descriptor_count() != before) std::abort();
+  unlink(path.c_str());
   return 0;
 }
