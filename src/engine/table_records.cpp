@@ -4,8 +4,10 @@
 // `old_record`: an unchanged record is not written, and the index layer finds the old
 // keys there. An append takes the append lock, numbers the record from the file length
 // as it is under that lock, writes the record and the 0x1A end mark in one write and
-// then the count at offset 4; a failed append cuts the file back to its old length.
+// then the count at offset 4; a failed append cuts the file back to its old length
+// and puts back the bytes it covered (the old end mark).
 #include <cstring>
+#include <vector>
 
 #include "engine/table.h"
 #include "platform/clock.h"
@@ -57,12 +59,22 @@ int append_record(int area, WorkArea* wa) {
       return rc == -2 ? -2 : -1;
     }
   }
+  // The bytes the record will cover (the old end mark, or a partial record another
+  // program left) are kept so that a failed append can put the file back as it was.
+  int64_t offset = record_offset(wa, recno);
+  size_t tail_length = old_length > offset ? static_cast<size_t>(old_length - offset) : 0;
+  std::vector<unsigned char> tail(tail_length);
+  if (tail_length > 0 &&
+      file_read_at(wa->handle, offset, tail.data(), tail_length) != static_cast<int64_t>(tail_length)) {
+    table_unlock(area, 0);
+    return -1;
+  }
   wa->recno = recno;
   // The end mark travels with the record: record_length bytes of `record`, then 0x1A
   // in the byte after it (the buffer's terminator, put back afterwards).
   unsigned char* end = wa->record + wa->record_length;
   *end = 0x1A;
-  int64_t written = file_write_at(wa->handle, record_offset(wa, recno), wa->record,
+  int64_t written = file_write_at(wa->handle, offset, wa->record,
                                   static_cast<size_t>(wa->record_length) + 1);
   *end = '\0';
   unsigned char count[4] = {static_cast<unsigned char>(recno & 0xFF),
@@ -73,6 +85,7 @@ int append_record(int area, WorkArea* wa) {
   if (!ok) {
     // Whatever part of the record reached the disk would shift every later append.
     file_truncate(wa->handle, old_length);
+    if (tail_length > 0) file_write_at(wa->handle, offset, tail.data(), tail_length);
     table_unlock(area, 0);
     return -1;
   }
