@@ -2,7 +2,8 @@
 // knowing of windows or keys: the interface kit supplies the bar and the question.
 //
 // `show` is called with done = 0 before the first step when there is anything to do,
-// then after each step; `done` never decreases and never passes `total`. The kit
+// then after each step; `total` is never 0, `done` never decreases and never passes
+// `total`. The kit
 // draws its bar cells as done × width / total. `stop_requested` is called between
 // steps; it reads a waiting key, and on Esc asks whether to stop: true means the user
 // chose to stop, anything else (Resume, another key, no key) means go on.

@@ -35,7 +35,6 @@ uint32_t get32(const unsigned char* p) {
   return v;
 }
 
-// FNV-1a over 8-byte words, tail by bytes: enough to tell a torn write from a whole one.
 uint64_t checksum(const unsigned char* p, size_t n, uint64_t h = 0xcbf29ce484222325ULL) {
   constexpr uint64_t kPrime = 0x100000001b3ULL;
   size_t i = 0;
@@ -47,6 +46,12 @@ uint64_t checksum(const unsigned char* p, size_t n, uint64_t h = 0xcbf29ce484222
   for (; i < n; ++i) h = (h ^ p[i]) * kPrime;
   return h;
 }
+
+}  // namespace
+
+uint64_t journal_checksum(const unsigned char* p, size_t n) { return checksum(p, n); }
+
+namespace {
 
 int64_t slot_offset(const RemovalJournal* j, int slot) {
   return kJournalHeader + static_cast<int64_t>(slot) * j->plan.stride;
@@ -62,6 +67,7 @@ bool read_slot(RemovalJournal* j, int i, RemovalSlot* slot) {
   slot->d = static_cast<int64_t>(get64(b + 24));
   slot->saved = static_cast<int64_t>(get64(b + 32));
   slot->keep_from = static_cast<int64_t>(get64(b + 40));
+  slot->last_kept = get64(b + 48);
   const RemovalPlan& p = j->plan;
   int64_t capacity = (p.stride - kJournalHeader) / p.record_length;
   if (slot->saved < 0 || slot->saved > capacity) return false;
@@ -119,7 +125,7 @@ int journal_write_slot(RemovalJournal* j, const RemovalSlot& slot, const unsigne
   put64(b + 24, static_cast<uint64_t>(slot.d));
   put64(b + 32, static_cast<uint64_t>(slot.saved));
   put64(b + 40, static_cast<uint64_t>(slot.keep_from));
-  put64(b + 48, 0);
+  put64(b + 48, slot.last_kept);
   if (data > 0) std::memcpy(b + kJournalHeader, saved, data);
   put64(b + 56, checksum(b + kJournalHeader, data, checksum(b, 56)));
   size_t total = kJournalHeader + data;
@@ -190,12 +196,16 @@ int journal_open(const std::string& table_path, RemovalJournal* j, bool* has_slo
 }
 
 int journal_close(RemovalJournal* j, bool remove) {
+  // An empty journal has a torn preamble: it describes nothing, so a file left behind
+  // can never make a later open repeat a finished cut over newer records.
+  bool emptied = remove && j->fd >= 0 && file_truncate(j->fd, 0) == 0;
   int result = 0;
-  if (j->fd >= 0 && file_close(j->fd) != 0) result = -1;
+  if (j->fd >= 0 && file_close(j->fd) != 0 && !remove) result = -1;
   j->fd = -1;
   std::free(j->buffer);
   j->buffer = nullptr;
-  if (remove && !j->path.empty() && file_delete(j->path) != 0 && file_exists(j->path))
+  if (remove && !j->path.empty() && file_delete(j->path) != 0 && file_exists(j->path) &&
+      !emptied)
     result = -1;
   return result;
 }

@@ -19,7 +19,9 @@
 //    24 d: destination position of the next record kept (i64)
 //    32 s: number of records saved after this header (i64)
 //    40 keep_from: from this source position on every record is kept (i64)
-//    48 zero   56 checksum of bytes 0-55 and of the saved records (u64)
+//    48 checksum of the record at destination d-1 (0 when d = 0): resuming is
+//       refused on a table that does not hold it there (one restored from a copy)
+//    56 checksum of bytes 0-55 and of the saved records (u64)
 //    64 s records: the original contents of source positions r .. r+s-1
 // Positions count records from 0. A slot written only in part fails its checksum, and
 // the other slot, still describing the state before it, is used instead.
@@ -48,6 +50,7 @@ struct RemovalSlot {
   int64_t d = 0;
   int64_t saved = 0;
   int64_t keep_from = 0;
+  uint64_t last_kept = 0;
 };
 
 struct RemovalJournal {
@@ -71,7 +74,11 @@ int journal_write_slot(RemovalJournal* j, const RemovalSlot& slot, const unsigne
 // 2 a journal whose preamble is torn (nothing of the operation was done); -1 unreadable.
 int journal_open(const std::string& table_path, RemovalJournal* j, bool* has_slot,
                  RemovalSlot* slot, const unsigned char** saved);
-// Closes the journal and, when `remove`, deletes it: 0 or -1.
+// FNV-1a over 8-byte words: tells a torn write from a whole one, a record from another.
+uint64_t journal_checksum(const unsigned char* p, size_t n);
+// Closes the journal and, when `remove`, deletes it, emptying it first so that a file
+// that cannot be deleted describes nothing: 0, or -1 when it could be neither emptied
+// nor deleted.
 int journal_close(RemovalJournal* j, bool remove);
 
 }  // namespace kovu

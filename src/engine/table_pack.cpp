@@ -56,6 +56,7 @@ struct Compaction {
   RemovalJournal journal;
   // Set by a stop: the source position reached (pack) or 1 (range removal).
   int64_t stopped_at = 0;
+  uint64_t last_kept = 0;  // checksum of the record at d-1, 0 while d = 0
 };
 
 int64_t offset_of(const Compaction& c, int64_t position) {
@@ -118,6 +119,8 @@ int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_
       // Kept records at their own place need no move.
       int64_t lead = 0;
       while (lead < b && kept(c, c.r + lead, block + lead * len)) ++lead;
+      if (lead > 0)
+        c.last_kept = journal_checksum(block + (lead - 1) * len, static_cast<size_t>(len));
       c.r += lead;
       c.d += lead;
       block += lead * len;
@@ -128,7 +131,7 @@ int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_
       if (kept(c, c.r + i, block + i * len)) ++k;
     if (k > 0) {
       int64_t covered = c.d + k - c.r;
-      RemovalSlot slot{0, c.r, c.d, covered > 0 ? covered : 0, c.keep_from};
+      RemovalSlot slot{0, c.r, c.d, covered > 0 ? covered : 0, c.keep_from, c.last_kept};
       if (journal_write_slot(&c.journal, slot, block) != 0) {
         result = -1;
         break;
@@ -145,6 +148,7 @@ int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_
         break;
       }
       c.d += k;
+      c.last_kept = journal_checksum(block + (k - 1) * len, static_cast<size_t>(len));
     }
     c.r += b;
     progress_show(progress, c.r - moved_base, total);
@@ -157,7 +161,7 @@ int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_
   }
   std::free(buffer);
   if (result != 0) return result;
-  RemovalSlot last{0, c.count, c.d, 0, c.keep_from};
+  RemovalSlot last{0, c.count, c.d, 0, c.keep_from, c.last_kept};
   return journal_write_slot(&c.journal, last, nullptr);
 }
 
@@ -210,8 +214,18 @@ int compact_area(int area, WorkArea* wa, Compaction& c, const Progress* progress
   plan.count = c.count;
   plan.first = c.d;
   plan.last = c.r;
+  if (c.d > 0) {
+    // The records before a range stay where they are; the last of them is the mark.
+    std::string before(static_cast<size_t>(c.record_length), ' ');
+    if (file_read_at(c.fd, offset_of(c, c.d - 1), before.data(), before.size()) !=
+        c.record_length)
+      return -1;
+    c.last_kept = journal_checksum(reinterpret_cast<const unsigned char*>(before.data()),
+                                   before.size());
+  }
   if (journal_create(wa->name, plan, &c.journal) != 0) return -1;
-  if (c.count > 0) progress_show(progress, 0, c.kind == kRemovalRange ? c.count - c.r : c.count);
+  int64_t total = c.kind == kRemovalRange ? c.count - c.r : c.count;
+  if (total > 0) progress_show(progress, 0, total);
   if (run_compaction(c, nullptr, 0, progress, progress != nullptr) != 0 ||
       cut_table(c.fd, c.header_length, c.record_length, c.d) != 0) {
     journal_close(&c.journal, false);
@@ -288,27 +302,44 @@ int removal_recover(WorkArea* wa) {
   const unsigned char* saved = nullptr;
   int found = journal_open(wa->name, &journal, &has_slot, &slot, &saved);
   if (found == 0) return 0;
-  if (found < 0 || wa->read_only) {
+  if (found < 0) {
     journal_close(&journal, false);
     return -1;
   }
   // A torn preamble, or a pack or range removal that never wrote a slot: the table
   // was not touched yet.
-  if (found == 2 || (journal.plan.kind != kRemovalTruncation && !has_slot))
-    return journal_close(&journal, true);
+  if (found == 2 || (journal.plan.kind != kRemovalTruncation && !has_slot)) {
+    journal_close(&journal, true);
+    return 0;
+  }
   const RemovalPlan& plan = journal.plan;
-  // A journal for another layout is not this table's; it is left for whoever made it.
-  if (plan.record_length != wa->record_length || plan.header_length != wa->header_length) {
+  int fd = wa->handle;
+  int64_t len = wa->record_length, head = wa->header_length;
+  // A journal for another layout, or one whose last kept record is not where it says
+  // (the table was put back from a copy), is not this table's: it is left alone and
+  // the table opens as it stands.
+  bool fits_layout = plan.record_length == wa->record_length &&
+                     plan.header_length == wa->header_length;
+  if (fits_layout && plan.kind != kRemovalTruncation && slot.d > 0) {
+    auto* record = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(len)));
+    fits_layout = record && file_read_at(fd, head + (slot.d - 1) * len, record,
+                                         static_cast<size_t>(len)) == len &&
+                  journal_checksum(record, static_cast<size_t>(len)) == slot.last_kept;
+    std::free(record);
+  }
+  if (!fits_layout) {
     journal_close(&journal, false);
     return 0;
   }
-  int fd = wa->handle;
+  if (wa->read_only) {
+    journal_close(&journal, false);
+    return -1;
+  }
   if (lock_region(fd, kLockBase, kWholeFileLockLength, true) != 0) {
     journal_close(&journal, false);
     return -1;
   }
   int64_t length = file_length(fd);
-  int64_t len = wa->record_length, head = wa->header_length;
   int result = -1;
   if (plan.kind == kRemovalTruncation) {
     if (plan.first >= 0 && length >= head + plan.first * len &&
@@ -322,6 +353,7 @@ int removal_recover(WorkArea* wa) {
     c.count = plan.count;
     c.kind = plan.kind;
     c.keep_from = slot.keep_from;
+    c.last_kept = slot.last_kept;
     c.r = slot.r;
     c.d = slot.d;
     c.block = (plan.stride - kJournalHeader) / len;

@@ -15,7 +15,8 @@
 //   stop half-way without losing the order, so it finishes without asking again and
 //   reports -1. Either way the table is cut and its indexes rebuilt, as when done.
 // - the process killed at any moment: the table is either untouched or, once the
-//   next open has finished the work from the journal (removal_journal.h), done.
+//   next open has finished the work from the journal (removal_journal.h), done (or,
+//   for a pack the user had stopped, done as a stopped pack or as a whole one).
 // - a failure part-way (a short read or write): the journal stays, so the next open
 //   of the table finishes the work.
 #pragma once

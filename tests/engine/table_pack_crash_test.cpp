@@ -27,7 +27,12 @@ using testing::identity_record;
 using testing::kIdentityRecordLength;
 
 constexpr int kRecords = 20000;
-constexpr int kRounds = 300;  // per operation
+// Rounds per operation; fewer under the sanitizers, where every process starts slowly.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRounds = 100;
+#else
+constexpr int kRounds = 300;
+#endif
 constexpr int kRangeFirst = 3001, kRangeLast = 9000;
 const std::string kBlockBytes = std::to_string(100 * kIdentityRecordLength);
 
@@ -132,7 +137,7 @@ TEST(TablePackCrashTest, KilledAtRandomMomentsLosesNoLiveRecord) {
     for (int round = 0; round < kRounds; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
       std::filesystem::remove(journal);
-      kovu::testing::copy_file(pristine, work);
+      std::filesystem::copy_file(pristine, work, std::filesystem::copy_options::overwrite_existing);
       Child child = start_helper(args);
       ASSERT_GT(child.pid, 0);
       kill_after(child, std::chrono::microseconds(delay(random)));

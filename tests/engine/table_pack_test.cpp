@@ -160,7 +160,13 @@ TEST_F(TablePackTest, RemoveRange) {
       ASSERT_GE(area, 0);
       table_area(area)->first_index = 0;
       Counter::reindexed = 0;
-      EXPECT_EQ(table_remove_range(area, c.first, c.last, nullptr), 0);
+      // The bar is never asked to show a share of nothing.
+      Progress bar;
+      bar.show = [](void*, int64_t done, int64_t total) {
+        EXPECT_GT(total, 0);
+        EXPECT_LE(done, total);
+      };
+      EXPECT_EQ(table_remove_range(area, c.first, c.last, &bar), 0);
       expect_area_after(area, 1);
       table_area(area)->first_index = -1;
       ASSERT_EQ(table_close(area), 0);
@@ -399,6 +405,42 @@ TEST_F(TablePackTest, HalfDoneTableThatCannotBeWrittenDoesNotOpen) {
   ASSERT_GE(area, 0);
   ASSERT_EQ(table_close(area), 0);
   expect_table(copy, live_records(60, deleted));
+}
+
+}  // namespace
+}  // namespace kovu
+
+namespace kovu {
+namespace {
+
+// A table put back from a copy after a crash, with the dead pack's journal still beside
+// it, is not resumed over: that would treat its records as half-packed ones.
+TEST_F(TablePackTest, TablePutBackFromACopyIsNotResumedOver) {
+  Deleted deleted = [](int id) { return id % 3 == 0; };
+  engine_set_removal_block_bytes(4 * kIdentityRecordLength);
+  make_identity_table(path_, 80, deleted);
+  std::string backup = dir_.file("backup.dbf");
+  testing::copy_file(path_, backup);
+  std::string journal = path_ + ".pkj";
+  std::string kept_journal = dir_.file("kept.pkj");
+  Progress progress;
+  progress.context = &kept_journal;
+  progress.show = [](void* c, int64_t done, int64_t) {
+    auto* to = static_cast<std::string*>(c);
+    if (done == 40) testing::copy_file(to->substr(0, to->rfind('/')) + "/pack.dbf.pkj", *to);
+  };
+  int area = table_open(path_);
+  ASSERT_GE(area, 0);
+  ASSERT_EQ(table_pack(area, &progress), 0);
+  ASSERT_EQ(table_close(area), 0);
+
+  testing::copy_file(backup, path_);
+  testing::copy_file(kept_journal, journal);
+  area = table_open(path_);
+  ASSERT_GE(area, 0);
+  ASSERT_EQ(table_close(area), 0);
+  EXPECT_EQ(read_table_image(path_).records, all_records(80, deleted));
+  EXPECT_TRUE(std::filesystem::exists(journal));
 }
 
 }  // namespace
