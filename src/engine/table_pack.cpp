@@ -368,7 +368,7 @@ int removal_recover(WorkArea* wa) {
                                       : length >= head + c.count * len;
     if (fits && long_enough) {
       // The saved records live in the journal's slot buffer, which the next slot
-      // overwrites: run_compaction copies them out before it writes one.
+      // overwrites, so they are copied out first.
       unsigned char* pending = nullptr;
       if (slot.saved > 0) {
         pending = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(slot.saved * len)));
