@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/table.h"
+#include "engine/table_pack.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
@@ -189,6 +190,9 @@ int table_open(const std::string& name) {
   std::free(image);
   if (!ok) return fail();
   wa->header_length = static_cast<uint16_t>(header_length);
+  // A pack, range removal or truncation that a dead process left half-done is
+  // finished before anything reads the records; it rewrites the stored count.
+  if (removal_recover(wa) != 0 || file_read_at(fd, 0, wa->header, 12) != 12) return fail();
 
   size_t buffer_size = 2 * static_cast<size_t>(wa->record_length) + 1;
   wa->old_record = static_cast<unsigned char*>(std::malloc(buffer_size));

@@ -1,0 +1,111 @@
+// Pack of a 1,000,000-record table with every tenth record deleted, against `cp` of the
+// same file in the same run; prints how many times a cp the pack takes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/table.h"
+#include "engine/table_pack.h"
+#include "platform/file_io.h"
+
+namespace {
+
+constexpr int kRecords = 1000000;
+
+std::string work_dir;
+std::string pristine, work, copy_target;
+double pack_seconds = 0, cp_seconds = 0;
+int pack_runs = 0, cp_runs = 0;
+
+int shell(const std::string& command) { return std::system(command.c_str()); }
+
+void make_table() {
+  kovu::FieldSpec fields[5] = {{"ID", 'N', 9, 0, 0},
+                               {"NAME", 'C', 40, 0, 0},
+                               {"CITY", 'C', 30, 0, 0},
+                               {"AMOUNT", 'N', 12, 2, 0},
+                               {"DUE", 'D', 8, 0, 0}};
+  int area = kovu::table_create(pristine, 5, fields, false);
+  int header = kovu::table_area(area)->header_length;
+  int length = kovu::table_area(area)->record_length;
+  int fd = kovu::table_area(area)->handle;
+  std::vector<char> block;
+  int64_t at = header;
+  char record[256];
+  for (int id = 1; id <= kRecords; ++id) {
+    std::snprintf(record, sizeof record, "%c%9d%-40s%-30s%12.2f%04d%02d%02d",
+                  id % 10 == 0 ? '*' : ' ', id, ("customer " + std::to_string(id)).c_str(),
+                  id % 3 ? "Tallinn" : "Tartu", id * 0.37, 1990 + id % 30, 1 + id % 12,
+                  1 + id % 28);
+    block.insert(block.end(), record, record + length);
+    if (block.size() > (1 << 22) || id == kRecords) {
+      if (id == kRecords) block.push_back(0x1A);
+      kovu::file_write_at(fd, at, block.data(), block.size());
+      at += static_cast<int64_t>(block.size());
+      block.clear();
+    }
+  }
+  kovu::table_close(area);
+}
+
+void BM_Pack(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    shell("cp '" + pristine + "' '" + work + "'");
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    int area = kovu::table_open(work);
+    int rc = kovu::table_pack(area, nullptr);
+    kovu::table_close(area);
+    pack_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++pack_runs;
+    if (rc != 0) state.SkipWithError("pack failed");
+  }
+}
+
+void BM_Cp(benchmark::State& state) {
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    shell("cp '" + pristine + "' '" + copy_target + "'");
+    cp_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++cp_runs;
+    state.PauseTiming();
+    unlink(copy_target.c_str());
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kovu-bench-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) return 1;
+  work_dir = name.data();
+  pristine = work_dir + "/pristine.dbf";
+  work = work_dir + "/work.dbf";
+  copy_target = work_dir + "/copy.dbf";
+  make_table();
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (pack_runs > 0 && cp_runs > 0) {
+    double pack = pack_seconds / pack_runs, cp = cp_seconds / cp_runs;
+    std::printf("pack %.1f ms, cp %.1f ms: pack takes %.2f x cp (1,000,000 records, %s)\n",
+                pack * 1e3, cp * 1e3, pack / cp, "every tenth deleted");
+  }
+  shell("rm -rf '" + work_dir + "'");
+  return 0;
+}

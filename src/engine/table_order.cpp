@@ -1,0 +1,101 @@
+// Top, bottom and skip in natural or index order. See table_order.h.
+//
+// Natural order reads through table_go, so every move takes the record lock of the
+// record it lands on, as any other read does. Moving out of the table always leaves
+// `record` blank: it holds the current record or blanks, never a stale record.
+#include "engine/table_order.h"
+
+#include <cstring>
+
+#include "engine/table.h"
+
+namespace kovu {
+
+namespace {
+
+OrderHooks order_hooks;
+
+bool ordered(const WorkArea* wa) { return wa->order >= 0; }
+
+int past_the_end(WorkArea* wa) {
+  std::memset(wa->record, ' ', wa->record_length);
+  wa->recno = -1;
+  return 3;
+}
+
+// Reads the record an index entry named; a number outside the table means the index
+// does not describe this table.
+int go_to_entry(int area, int32_t recno) {
+  int rc = table_go(area, recno);
+  return rc == 1 ? -1 : rc;
+}
+
+int table_end(int area, bool last) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  engine().current_area = area;
+  if (ordered(wa)) {
+    if (!order_hooks.index_end) return -1;
+    int32_t recno = 0;
+    int rc = order_hooks.index_end(area, last, &recno);
+    if (rc == 3) return past_the_end(wa);
+    if (rc != 0) return -1;
+    return go_to_entry(area, recno);
+  }
+  int32_t count = table_record_count(area);
+  if (count < 0) return -1;
+  if (count == 0) return past_the_end(wa);
+  int rc = table_go(area, last ? count : 1);
+  // The table shrank under another program between the count and the read.
+  return rc == 1 ? past_the_end(wa) : rc;
+}
+
+}  // namespace
+
+void engine_set_order_hooks(const OrderHooks& hooks) { order_hooks = hooks; }
+const OrderHooks& engine_order_hooks() { return order_hooks; }
+
+int table_top(int area) { return table_end(area, false); }
+int table_bottom(int area) { return table_end(area, true); }
+
+int table_skip(int area, int32_t n) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  engine().current_area = area;
+  int64_t steps = n;
+  if (wa->recno == -1) {
+    int rc = table_bottom(area);
+    if (rc != 0) return rc;
+    steps += 1;
+  } else if (wa->recno == 0) {
+    int rc = table_top(area);
+    if (rc != 0) return rc;
+  }
+  if (steps == 0) return 0;
+
+  bool ran_out;
+  if (ordered(wa)) {
+    if (!order_hooks.index_skip) return -1;
+    int32_t recno = wa->recno;
+    // steps lies in n .. n + 1, so it fits unless n was INT32_MAX; one step short of
+    // that still runs out of any table.
+    int32_t count = steps > INT32_MAX ? INT32_MAX : static_cast<int32_t>(steps);
+    int rc = order_hooks.index_skip(area, count, &recno);
+    if (rc == 0) return go_to_entry(area, recno);
+    if (rc != 1) return -1;
+    ran_out = true;
+  } else {
+    int32_t count = table_record_count(area);
+    if (count < 0) return -1;
+    int64_t target = static_cast<int64_t>(wa->recno) + steps;
+    if (target >= 1 && target <= count) return table_go(area, static_cast<int32_t>(target));
+    ran_out = true;
+  }
+  if (ran_out && steps < 0) {
+    int rc = table_top(area);
+    return rc == 0 ? 1 : rc;
+  }
+  return past_the_end(wa);
+}
+
+}  // namespace kovu

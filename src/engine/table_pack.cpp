@@ -1,0 +1,391 @@
+// Pack, range removal and truncation, made safe against the death of the process.
+//
+// Both removals are one compaction: records are read from source position r upward in
+// blocks and each record kept is written at destination position d (d <= r), so the
+// table closes up toward its start; then the file is cut after d records.
+//
+// Invariant, kept at every write to the table, with (r, d, saved) the newest slot of
+// the journal and positions counted from 0:
+//   - positions 0 .. d-1 hold, in order, the records kept from source 0 .. r-1;
+//   - the original records of source r .. r+s-1 are the slot's saved records;
+//   - positions r+s .. count-1 hold their original records, untouched;
+//   - positions d .. r+s-1 may hold anything.
+// A step reads source r .. r+b-1, counts the k records it keeps, saves in a new slot
+// those originals its write will cover (positions r .. d+k-1, none once the gap r-d is
+// at least k), and only then writes the k records at d. A kill before the slot is
+// whole leaves the older slot valid (nothing was written since it); a kill after it
+// leaves a state the slot describes. Resuming from any slot repeats the compaction
+// exactly: the keep rule depends only on original records and positions. Before the
+// cut a last slot with r = count is written, so that a resumed run goes straight to the
+// cut, which is idempotent. The journal is deleted after the cut.
+//
+// Records already in place (d = r, as before the first deleted record of a pack) are
+// neither written nor journalled. A truncation on its own writes a journal preamble
+// naming the new count before it cuts.
+//
+// Speed: one read and at most two writes (slot, records) per block of about a megabyte;
+// the slot holds saved records only while the gap is smaller than a block.
+#include "engine/table_pack.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/removal_journal.h"
+#include "engine/table.h"
+#include "engine/table_order.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
+
+namespace kovu {
+
+namespace {
+
+constexpr int64_t kDefaultBlockBytes = 1 << 20;
+int64_t block_bytes = kDefaultBlockBytes;
+
+struct Compaction {
+  int fd = -1;
+  int64_t header_length = 0;
+  int64_t record_length = 0;
+  int64_t count = 0;
+  uint32_t kind = 0;
+  int64_t keep_from = 0;  // pack: every record from here on is kept
+  int64_t r = 0;
+  int64_t d = 0;
+  int64_t block = 1;      // records per step
+  RemovalJournal journal;
+  // Set by a stop: the source position reached (pack) or 1 (range removal).
+  int64_t stopped_at = 0;
+  uint64_t last_kept = 0;  // checksum of the record at d-1, 0 while d = 0
+};
+
+int64_t offset_of(const Compaction& c, int64_t position) {
+  return c.header_length + position * c.record_length;
+}
+
+bool kept(const Compaction& c, int64_t position, const unsigned char* record) {
+  if (c.kind == kRemovalRange) return true;  // a range removal starts after the range
+  return position >= c.keep_from || record[0] != '*';
+}
+
+int64_t records_per_block(int64_t record_length) {
+  int64_t n = block_bytes / record_length;
+  return n < 1 ? 1 : n;
+}
+
+// Writes 0x1A after `count` records and the count at offset 4, then cuts the file
+// after the end mark. Repeating it changes nothing.
+int cut_table(int fd, int64_t header_length, int64_t record_length, int64_t count) {
+  int64_t end = header_length + count * record_length;
+  unsigned char mark = 0x1A;
+  uint32_t stored = count > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(count);
+  unsigned char bytes[4] = {static_cast<unsigned char>(stored & 0xFF),
+                            static_cast<unsigned char>((stored >> 8) & 0xFF),
+                            static_cast<unsigned char>((stored >> 16) & 0xFF),
+                            static_cast<unsigned char>((stored >> 24) & 0xFF)};
+  if (file_write_at(fd, end, &mark, 1) != 1) return -1;
+  if (file_write_at(fd, 4, bytes, 4) != 4) return -1;
+  return file_truncate(fd, end + 1);
+}
+
+// Runs the compaction from (c.r, c.d) to the end of the source, then writes the final
+// slot. `pending` (s records) are the saved originals of source c.r .. c.r+s-1 when
+// resuming. Asks the user between steps while `ask` is set.
+int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_count,
+                   const Progress* progress, bool ask) {
+  int64_t capacity = c.block > pending_count ? c.block : pending_count;
+  auto* buffer = static_cast<unsigned char*>(
+      std::malloc(static_cast<size_t>(capacity * c.record_length)));
+  if (!buffer) return -1;
+  const int64_t len = c.record_length;
+  const int64_t moved_base = c.kind == kRemovalRange ? c.r : 0;
+  const int64_t total = c.count - moved_base;
+  int result = 0;
+  while (c.r < c.count) {
+    // A resumed first step covers at least the saved records.
+    int64_t b = capacity;
+    if (b > c.count - c.r) b = c.count - c.r;
+    int64_t from_saved = pending_count < b ? pending_count : b;
+    if (from_saved > 0) std::memcpy(buffer, pending, static_cast<size_t>(from_saved * len));
+    pending_count = 0;
+    size_t rest = static_cast<size_t>((b - from_saved) * len);
+    if (rest > 0 && file_read_at(c.fd, offset_of(c, c.r + from_saved), buffer + from_saved * len,
+                                 rest) != static_cast<int64_t>(rest)) {
+      result = -1;
+      break;
+    }
+    unsigned char* block = buffer;
+    if (c.d == c.r) {
+      // Kept records at their own place need no move.
+      int64_t lead = 0;
+      while (lead < b && kept(c, c.r + lead, block + lead * len)) ++lead;
+      if (lead > 0)
+        c.last_kept = journal_checksum(block + (lead - 1) * len, static_cast<size_t>(len));
+      c.r += lead;
+      c.d += lead;
+      block += lead * len;
+      b -= lead;
+    }
+    int64_t k = 0;
+    for (int64_t i = 0; i < b; ++i)
+      if (kept(c, c.r + i, block + i * len)) ++k;
+    if (k > 0) {
+      int64_t covered = c.d + k - c.r;
+      RemovalSlot slot{0, c.r, c.d, covered > 0 ? covered : 0, c.keep_from, c.last_kept};
+      if (journal_write_slot(&c.journal, slot, block) != 0) {
+        result = -1;
+        break;
+      }
+      int64_t out = 0;
+      for (int64_t i = 0; i < b; ++i) {
+        if (!kept(c, c.r + i, block + i * len)) continue;
+        if (out != i) std::memmove(block + out * len, block + i * len, static_cast<size_t>(len));
+        ++out;
+      }
+      size_t bytes = static_cast<size_t>(k * len);
+      if (file_write_at(c.fd, offset_of(c, c.d), block, bytes) != static_cast<int64_t>(bytes)) {
+        result = -1;
+        break;
+      }
+      c.d += k;
+      c.last_kept = journal_checksum(block + (k - 1) * len, static_cast<size_t>(len));
+    }
+    c.r += b;
+    progress_show(progress, c.r - moved_base, total);
+    if (ask && c.r < c.count && progress_stop_requested(progress)) {
+      ask = false;
+      c.stopped_at = c.kind == kRemovalRange ? 1 : c.r;
+      // The records not yet passed stay as they are; a later slot carries the rule.
+      if (c.kind == kRemovalPack) c.keep_from = c.r;
+    }
+  }
+  std::free(buffer);
+  if (result != 0) return result;
+  RemovalSlot last{0, c.count, c.d, 0, c.keep_from, c.last_kept};
+  return journal_write_slot(&c.journal, last, nullptr);
+}
+
+// Everything a finished removal owes the area: the header's count and date, the
+// indexes, the position, the locks.
+int finish_area(int area, WorkArea* wa, int64_t count) {
+  uint32_t stored = static_cast<uint32_t>(count);
+  for (int i = 0; i < 4; ++i) wa->header[4 + i] = static_cast<unsigned char>(stored >> (8 * i));
+  CalendarDate today = platform_today();
+  wa->header[1] = static_cast<unsigned char>(today.year - 1900);
+  wa->header[2] = static_cast<unsigned char>(today.month);
+  wa->header[3] = static_cast<unsigned char>(today.day);
+  const OrderHooks& hooks = engine_order_hooks();
+  if (wa->first_index >= 0 && hooks.reindex_all && hooks.reindex_all(area) != 0) return -1;
+  wa = table_area(area);
+  wa->recno = 0;
+  std::memset(wa->record, ' ', wa->record_length);
+  return table_unlock(area, -1);
+}
+
+// Takes the whole-file lock and the count for a removal; none when the table cannot
+// be written.
+WorkArea* begin_removal(int area, int64_t* count) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return nullptr;
+  engine().current_area = area;
+  if (wa->read_only) {
+    engine_bell();
+    return nullptr;
+  }
+  if (table_lock(area, -1, true) != 0) return nullptr;
+  int32_t n = table_record_count(area);
+  if (n < 0) return nullptr;
+  *count = n;
+  return wa;
+}
+
+// Journals and runs a compaction from (r, d) on an area, cuts and finishes it.
+// Returns 0, -1, or 1 when the user stopped it (c.stopped_at tells where).
+int compact_area(int area, WorkArea* wa, Compaction& c, const Progress* progress) {
+  c.fd = wa->handle;
+  c.header_length = wa->header_length;
+  c.record_length = wa->record_length;
+  c.block = records_per_block(c.record_length);
+  RemovalPlan plan;
+  plan.kind = c.kind;
+  plan.record_length = wa->record_length;
+  plan.header_length = wa->header_length;
+  plan.stride = static_cast<uint32_t>(kJournalHeader + c.block * c.record_length);
+  plan.count = c.count;
+  plan.first = c.d;
+  plan.last = c.r;
+  if (c.d > 0) {
+    // The records before a range stay where they are; the last of them is the mark.
+    std::string before(static_cast<size_t>(c.record_length), ' ');
+    if (file_read_at(c.fd, offset_of(c, c.d - 1), before.data(), before.size()) !=
+        c.record_length)
+      return -1;
+    c.last_kept = journal_checksum(reinterpret_cast<const unsigned char*>(before.data()),
+                                   before.size());
+  }
+  if (journal_create(wa->name, plan, &c.journal) != 0) return -1;
+  int64_t total = c.kind == kRemovalRange ? c.count - c.r : c.count;
+  if (total > 0) progress_show(progress, 0, total);
+  if (run_compaction(c, nullptr, 0, progress, progress != nullptr) != 0 ||
+      cut_table(c.fd, c.header_length, c.record_length, c.d) != 0) {
+    journal_close(&c.journal, false);
+    return -1;
+  }
+  if (journal_close(&c.journal, true) != 0) return -1;
+  if (finish_area(area, wa, c.d) != 0) return -1;
+  return c.stopped_at > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void engine_set_removal_block_bytes(int64_t bytes) {
+  block_bytes = bytes > 0 ? bytes : kDefaultBlockBytes;
+}
+
+int table_pack(int area, const Progress* progress) {
+  int64_t count = 0;
+  WorkArea* wa = begin_removal(area, &count);
+  if (!wa) return -1;
+  Compaction c;
+  c.kind = kRemovalPack;
+  c.count = count;
+  c.keep_from = count;
+  int rc = compact_area(area, wa, c, progress);
+  if (rc == 1) return static_cast<int>(-c.stopped_at);
+  return rc;
+}
+
+int table_remove_range(int area, int32_t first, int32_t last, const Progress* progress) {
+  int64_t count = 0;
+  WorkArea* wa = begin_removal(area, &count);
+  if (!wa) return -1;
+  int64_t from = first < 1 ? 1 : first;
+  int64_t to = last > count ? count : last;
+  Compaction c;
+  c.kind = kRemovalRange;
+  c.count = count;
+  c.keep_from = count;
+  // An empty range (last below first) removes nothing but still cuts at the count.
+  c.d = to >= from ? from - 1 : count;
+  c.r = to >= from ? to : count;
+  int rc = compact_area(area, wa, c, progress);
+  return rc == 0 ? 0 : -1;
+}
+
+int table_truncate(int area, int32_t count) {
+  int64_t current = 0;
+  WorkArea* wa = begin_removal(area, &current);
+  if (!wa) return -1;
+  // A count beyond the records would fill the file with records of zero bytes.
+  int64_t target = count < 0 ? 0 : (count > current ? current : count);
+  RemovalPlan plan;
+  plan.kind = kRemovalTruncation;
+  plan.record_length = wa->record_length;
+  plan.header_length = wa->header_length;
+  plan.stride = kJournalHeader;
+  plan.count = current;
+  plan.first = target;
+  RemovalJournal journal;
+  if (journal_create(wa->name, plan, &journal) != 0) return -1;
+  if (cut_table(wa->handle, wa->header_length, wa->record_length, target) != 0) {
+    journal_close(&journal, false);
+    return -1;
+  }
+  if (journal_close(&journal, true) != 0) return -1;
+  return finish_area(area, wa, target);
+}
+
+int removal_recover(WorkArea* wa) {
+  RemovalJournal journal;
+  bool has_slot = false;
+  RemovalSlot slot;
+  const unsigned char* saved = nullptr;
+  int found = journal_open(wa->name, &journal, &has_slot, &slot, &saved);
+  if (found == 0) return 0;
+  if (found < 0) {
+    journal_close(&journal, false);
+    return -1;
+  }
+  // A torn preamble, or a pack or range removal that never wrote a slot: the table
+  // was not touched yet.
+  if (found == 2 || (journal.plan.kind != kRemovalTruncation && !has_slot)) {
+    journal_close(&journal, true);
+    return 0;
+  }
+  const RemovalPlan& plan = journal.plan;
+  int fd = wa->handle;
+  int64_t len = wa->record_length, head = wa->header_length;
+  // A journal for another layout, or one whose last kept record is not where it says
+  // (the table was put back from a copy), is not this table's: it is left alone and
+  // the table opens as it stands.
+  bool fits_layout = plan.record_length == wa->record_length &&
+                     plan.header_length == wa->header_length;
+  if (fits_layout && plan.kind != kRemovalTruncation && slot.d > 0) {
+    auto* record = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(len)));
+    fits_layout = record && file_read_at(fd, head + (slot.d - 1) * len, record,
+                                         static_cast<size_t>(len)) == len &&
+                  journal_checksum(record, static_cast<size_t>(len)) == slot.last_kept;
+    std::free(record);
+  }
+  if (!fits_layout) {
+    journal_close(&journal, false);
+    return 0;
+  }
+  if (wa->read_only) {
+    journal_close(&journal, false);
+    return -1;
+  }
+  if (lock_region(fd, kLockBase, kWholeFileLockLength, true) != 0) {
+    journal_close(&journal, false);
+    return -1;
+  }
+  int64_t length = file_length(fd);
+  int result = -1;
+  if (plan.kind == kRemovalTruncation) {
+    if (plan.first >= 0 && length >= head + plan.first * len &&
+        cut_table(fd, head, len, plan.first) == 0)
+      result = 0;
+  } else if (plan.kind == kRemovalPack || plan.kind == kRemovalRange) {
+    Compaction c;
+    c.fd = fd;
+    c.header_length = head;
+    c.record_length = len;
+    c.count = plan.count;
+    c.kind = plan.kind;
+    c.keep_from = slot.keep_from;
+    c.last_kept = slot.last_kept;
+    c.r = slot.r;
+    c.d = slot.d;
+    c.block = (plan.stride - kJournalHeader) / len;
+    c.journal = journal;
+    journal.buffer = nullptr;  // now owned by c.journal
+    journal.fd = -1;
+    bool fits = c.d >= 0 && c.d <= c.r && c.r <= c.count && c.r + slot.saved <= c.count &&
+                c.block >= 1;
+    // Until the cut the file keeps every source record; after it, only r = count
+    // slots remain, whose resumption is the cut alone.
+    bool long_enough = c.r == c.count ? length >= head + c.d * len
+                                      : length >= head + c.count * len;
+    if (fits && long_enough) {
+      // The saved records live in the journal's slot buffer, which the next slot
+      // overwrites, so they are copied out first.
+      unsigned char* pending = nullptr;
+      if (slot.saved > 0) {
+        pending = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(slot.saved * len)));
+        if (pending) std::memcpy(pending, saved, static_cast<size_t>(slot.saved * len));
+      }
+      if ((slot.saved == 0 || pending) &&
+          run_compaction(c, pending, slot.saved, nullptr, false) == 0 &&
+          cut_table(fd, head, len, c.d) == 0)
+        result = 0;
+      std::free(pending);
+    }
+    journal = c.journal;
+  }
+  if (journal_close(&journal, result == 0) != 0) result = -1;
+  // Back to the append lock alone, as the open holds it.
+  unlock_region(fd, kLockBase + 1, kWholeFileLockLength - 1);
+  return result;
+}
+
+}  // namespace kovu

@@ -1,0 +1,45 @@
+// Packs a table, removes a range of its records, or only opens it (which finishes any
+// removal a dead process left), for tests that kill it part-way.
+//
+//   table_removal_helper pack  <table> <block bytes>
+//   table_removal_helper range <table> <block bytes> <first> <last>
+//   table_removal_helper open  <table> <block bytes>
+//
+// Writes one byte "R" to standard output just before the work that may be killed
+// begins, then exits 0 when the work succeeded, 1 when it failed, 2 on bad arguments.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "engine/table.h"
+#include "engine/table_pack.h"
+
+namespace {
+void ready() {
+  ssize_t ignored = write(1, "R", 1);
+  (void)ignored;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  std::string mode = argv[1];
+  kovu::engine_set_removal_block_bytes(std::atoll(argv[3]));
+  if (mode == "open") ready();
+  int area = kovu::table_open(argv[2]);
+  if (area < 0) return 1;
+  int rc = 0;
+  if (mode == "pack") {
+    ready();
+    rc = kovu::table_pack(area, nullptr);
+  } else if (mode == "range") {
+    if (argc < 6) return 2;
+    ready();
+    rc = kovu::table_remove_range(area, std::atoi(argv[4]), std::atoi(argv[5]), nullptr);
+  } else if (mode != "open") {
+    return 2;
+  }
+  if (kovu::table_close(area) != 0) rc = -1;
+  return rc == 0 ? 0 : 1;
+}
