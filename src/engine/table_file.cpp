@@ -287,6 +287,11 @@ int table_create(const std::string& name, int field_count, const FieldSpec* fiel
   // A fresh table replaces a file of the same name under whatever case it has, and a
   // new one may not stand beside one that differs only in case (sales.dbf, SALES.DBF).
   std::string target = existing_path;
+  // Replacing a table nobody may write would destroy what its owner protected.
+  if (!must_be_new && file_is_read_only(target)) {
+    std::free(image);
+    return -1;
+  }
   int fd = (must_be_new && existing_path != path)
                ? -1
                : file_open_shared(target, must_be_new ? kCreateNew : kCreateOrOverwrite);

@@ -41,6 +41,8 @@ int file_delete(const std::string& path);
 int file_rename(const std::string& from, const std::string& to);
 bool file_exists(const std::string& path);
 bool directory_exists(const std::string& path);
+// True when the file exists and counts as read-only by the rule above.
+bool file_is_read_only(const std::string& path);
 // Device and inode of a path or of an open descriptor; false when it cannot be read.
 bool file_identity(const std::string& path, FileIdentity* identity);
 bool file_identity(int fd, FileIdentity* identity);

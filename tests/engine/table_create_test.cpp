@@ -171,6 +171,14 @@ TEST_F(TableCreateTest, MustBeNewRefusesAnExistingFileOtherwiseReplacesIt) {
   EXPECT_FALSE(std::filesystem::exists(path("T.DBF")));
 }
 
+TEST_F(TableCreateTest, AReadOnlyFileIsNeverReplaced) {
+  FieldSpec spec = field_spec("A", 'C', 3);
+  testing::write_file(path("ro.dbf"), std::string("protected"));
+  ASSERT_EQ(::chmod(path("ro.dbf").c_str(), 0444), 0);
+  EXPECT_EQ(table_create(path("ro"), 1, &spec, false), -1);
+  EXPECT_EQ(read_file(path("ro.dbf")).size(), 9u);
+}
+
 TEST_F(TableCreateTest, CreatingATableThatIsOpen) {
   FieldSpec one = field_spec("A", 'C', 3);
   FieldSpec two[] = {field_spec("A", 'C', 3), field_spec("B", 'N', 4)};
