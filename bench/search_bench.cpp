@@ -1,0 +1,98 @@
+// A search that finds nothing in a 1,000,000-record table, against `grep -c` of the
+// same string over the same file in the same run; prints how many times a grep the
+// search takes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/table.h"
+#include "engine/text_search.h"
+#include "platform/file_io.h"
+
+namespace {
+
+constexpr int kRecords = 1000000;
+const char kAbsent[] = "NOWHERE TO BE FOUND";
+
+std::string table_path;
+double search_seconds = 0, grep_seconds = 0;
+int search_runs = 0, grep_runs = 0;
+
+void make_table() {
+  kovu::FieldSpec fields[5] = {{"ID", 'N', 9, 0, 0},
+                               {"NAME", 'C', 40, 0, 0},
+                               {"CITY", 'C', 30, 0, 0},
+                               {"AMOUNT", 'N', 12, 2, 0},
+                               {"DUE", 'D', 8, 0, 0}};
+  int area = kovu::table_create(table_path, 5, fields, false);
+  int length = kovu::table_area(area)->record_length;
+  int fd = kovu::table_area(area)->handle;
+  int64_t at = kovu::table_area(area)->header_length;
+  std::vector<char> block;
+  char record[256];
+  for (int id = 1; id <= kRecords; ++id) {
+    std::snprintf(record, sizeof record, " %9d%-40s%-30s%12.2f%04d%02d%02d", id,
+                  ("customer number " + std::to_string(id)).c_str(),
+                  id % 3 ? "Tallinn" : "Kazan", id * 0.37, 1990 + id % 30, 1 + id % 12,
+                  1 + id % 28);
+    block.insert(block.end(), record, record + length);
+    if (block.size() > (1 << 22) || id == kRecords) {
+      if (id == kRecords) block.push_back(0x1A);
+      kovu::file_write_at(fd, at, block.data(), block.size());
+      at += static_cast<int64_t>(block.size());
+      block.clear();
+    }
+  }
+  kovu::table_close(area);
+}
+
+void BM_SearchFindingNothing(benchmark::State& state) {
+  int area = kovu::table_open(table_path);
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    int32_t found = kovu::table_find_text(area, 1, kRecords, kAbsent, kovu::kSearchAllFields,
+                                          nullptr);
+    search_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++search_runs;
+    if (found != 0) state.SkipWithError("found what is not there");
+  }
+  kovu::table_close(area);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_GrepCount(benchmark::State& state) {
+  std::string command = "grep -c '" + std::string(kAbsent) + "' '" + table_path + "' >/dev/null";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) == -1) state.SkipWithError("grep did not run");
+    grep_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++grep_runs;
+  }
+}
+
+BENCHMARK(BM_SearchFindingNothing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char dir[] = "/tmp/kovu-search-bench-XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  table_path = std::string(dir) + "/search.dbf";
+  make_table();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (search_runs > 0 && grep_runs > 0) {
+    double ratio = (search_seconds / search_runs) / (grep_seconds / grep_runs);
+    std::printf("search / grep -c = %.2f (target at most 2)\n", ratio);
+  }
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  return 0;
+}
