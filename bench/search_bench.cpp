@@ -1,6 +1,6 @@
 // A search that finds nothing in a 1,000,000-record table, against `grep -c` of the
-// same string over the same file in the same run; prints how many times a grep the
-// search takes.
+// same string over the same file in the same run, and a filter built over the same
+// table; prints how many times a grep each takes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/expr.h"
+#include "engine/record_filter.h"
 #include "engine/table.h"
 #include "engine/text_search.h"
 #include "platform/file_io.h"
@@ -20,8 +22,8 @@ constexpr int kRecords = 1000000;
 const char kAbsent[] = "NOWHERE TO BE FOUND";
 
 std::string table_path;
-double search_seconds = 0, grep_seconds = 0;
-int search_runs = 0, grep_runs = 0;
+double search_seconds = 0, grep_seconds = 0, filter_seconds = 0;
+int search_runs = 0, grep_runs = 0, filter_runs = 0;
 
 void make_table() {
   kovu::FieldSpec fields[5] = {{"ID", 'N', 9, 0, 0},
@@ -38,7 +40,7 @@ void make_table() {
   for (int id = 1; id <= kRecords; ++id) {
     std::snprintf(record, sizeof record, " %9d%-40s%-30s%12.2f%04d%02d%02d", id,
                   ("customer number " + std::to_string(id)).c_str(),
-                  id % 3 ? "Tallinn" : "Kazan", id * 0.37, 1990 + id % 30, 1 + id % 12,
+                  id % 3 ? "TALLINN" : "KAZAN", id * 0.37, 1990 + id % 30, 1 + id % 12,
                   1 + id % 28);
     block.insert(block.end(), record, record + length);
     if (block.size() > (1 << 22) || id == kRecords) {
@@ -66,6 +68,27 @@ void BM_SearchFindingNothing(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+void BM_FilterBuild(benchmark::State& state) {
+  int area = kovu::table_open(table_path);
+  unsigned char* form = nullptr;
+  if (kovu::expr_compile("CITY = 'KAZAN' .AND. AMOUNT > 0", &form) < 0) {
+    state.SkipWithError("the filter does not compile");
+    return;
+  }
+  std::vector<int32_t> list;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    kovu::filter_build(area, form, &list, nullptr);
+    filter_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++filter_runs;
+  }
+  kovu::expr_free(form);
+  kovu::table_close(area);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["passed"] = static_cast<double>(list.size());
+}
+
 void BM_GrepCount(benchmark::State& state) {
   std::string command = "grep -c '" + std::string(kAbsent) + "' '" + table_path + "' >/dev/null";
   for (auto _ : state) {
@@ -77,6 +100,7 @@ void BM_GrepCount(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SearchFindingNothing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FilterBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
@@ -93,6 +117,9 @@ int main(int argc, char** argv) {
     double ratio = (search_seconds / search_runs) / (grep_seconds / grep_runs);
     std::printf("search / grep -c = %.2f (target at most 2)\n", ratio);
   }
+  if (filter_runs > 0 && grep_runs > 0)
+    std::printf("filter / grep -c = %.2f\n",
+                (filter_seconds / filter_runs) / (grep_seconds / grep_runs));
   std::system(("rm -rf '" + std::string(dir) + "'").c_str());
   return 0;
 }
