@@ -7,7 +7,7 @@
 //
 // Format (all numbers little-endian):
 //   preamble, 64 bytes at offset 0, written once before anything else:
-//     0 "KOVUREM1"   8 kind (u32: 1 pack, 2 range removal, 3 truncation)
+//     0 "KOVUREM1"   8 kind (u32: 1 pack, 2 range removal, 3 truncation, 4 insertion)
 //    12 record length (u32)   16 header length (u32)   20 slot stride (u32)
 //    24 record count when the operation began (i64)
 //    32 truncation: the new count; range removal: first removed position (i64)
@@ -32,7 +32,12 @@
 
 namespace kovu {
 
-enum RemovalKind : uint32_t { kRemovalPack = 1, kRemovalRange = 2, kRemovalTruncation = 3 };
+enum RemovalKind : uint32_t {
+  kRemovalPack = 1,
+  kRemovalRange = 2,
+  kRemovalTruncation = 3,
+  kRemovalInsert = 4,  // not a removal: records move up to make room (table_insert.h)
+};
 
 struct RemovalPlan {
   uint32_t kind = 0;

@@ -32,11 +32,43 @@
 
 #include "engine/removal_journal.h"
 #include "engine/table.h"
+#include "engine/table_insert.h"
 #include "engine/table_order.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 
 namespace kovu {
+
+// Writes 0x1A after `count` records and the count at offset 4, then cuts the file
+// after the end mark. Repeating it changes nothing.
+int table_file_cut(int fd, int64_t header_length, int64_t record_length, int64_t count) {
+  int64_t end = header_length + count * record_length;
+  unsigned char mark = 0x1A;
+  uint32_t stored = count > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(count);
+  unsigned char bytes[4] = {static_cast<unsigned char>(stored & 0xFF),
+                            static_cast<unsigned char>((stored >> 8) & 0xFF),
+                            static_cast<unsigned char>((stored >> 16) & 0xFF),
+                            static_cast<unsigned char>((stored >> 24) & 0xFF)};
+  if (file_write_at(fd, end, &mark, 1) != 1) return -1;
+  if (file_write_at(fd, 4, bytes, 4) != 4) return -1;
+  return file_truncate(fd, end + 1);
+}
+
+int table_finish_rewrite(int area, WorkArea* wa, int64_t count) {
+  uint32_t stored = static_cast<uint32_t>(count);
+  for (int i = 0; i < 4; ++i) wa->header[4 + i] = static_cast<unsigned char>(stored >> (8 * i));
+  CalendarDate today = platform_today();
+  wa->header[1] = static_cast<unsigned char>(today.year - 1900);
+  wa->header[2] = static_cast<unsigned char>(today.month);
+  wa->header[3] = static_cast<unsigned char>(today.day);
+  const OrderHooks& hooks = engine_order_hooks();
+  if (wa->first_index >= 0 && hooks.reindex_all && hooks.reindex_all(area) != 0) return -1;
+  wa = table_area(area);
+  wa->recno = 0;
+  std::memset(wa->record, ' ', wa->record_length);
+  return table_unlock(area, -1);
+}
+
 
 namespace {
 
@@ -71,21 +103,6 @@ bool kept(const Compaction& c, int64_t position, const unsigned char* record) {
 int64_t records_per_block(int64_t record_length) {
   int64_t n = block_bytes / record_length;
   return n < 1 ? 1 : n;
-}
-
-// Writes 0x1A after `count` records and the count at offset 4, then cuts the file
-// after the end mark. Repeating it changes nothing.
-int cut_table(int fd, int64_t header_length, int64_t record_length, int64_t count) {
-  int64_t end = header_length + count * record_length;
-  unsigned char mark = 0x1A;
-  uint32_t stored = count > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(count);
-  unsigned char bytes[4] = {static_cast<unsigned char>(stored & 0xFF),
-                            static_cast<unsigned char>((stored >> 8) & 0xFF),
-                            static_cast<unsigned char>((stored >> 16) & 0xFF),
-                            static_cast<unsigned char>((stored >> 24) & 0xFF)};
-  if (file_write_at(fd, end, &mark, 1) != 1) return -1;
-  if (file_write_at(fd, 4, bytes, 4) != 4) return -1;
-  return file_truncate(fd, end + 1);
 }
 
 // Runs the compaction from (c.r, c.d) to the end of the source, then writes the final
@@ -167,21 +184,6 @@ int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_
 
 // Everything a finished removal owes the area: the header's count and date, the
 // indexes, the position, the locks.
-int finish_area(int area, WorkArea* wa, int64_t count) {
-  uint32_t stored = static_cast<uint32_t>(count);
-  for (int i = 0; i < 4; ++i) wa->header[4 + i] = static_cast<unsigned char>(stored >> (8 * i));
-  CalendarDate today = platform_today();
-  wa->header[1] = static_cast<unsigned char>(today.year - 1900);
-  wa->header[2] = static_cast<unsigned char>(today.month);
-  wa->header[3] = static_cast<unsigned char>(today.day);
-  const OrderHooks& hooks = engine_order_hooks();
-  if (wa->first_index >= 0 && hooks.reindex_all && hooks.reindex_all(area) != 0) return -1;
-  wa = table_area(area);
-  wa->recno = 0;
-  std::memset(wa->record, ' ', wa->record_length);
-  return table_unlock(area, -1);
-}
-
 // Takes the whole-file lock and the count for a removal; none when the table cannot
 // be written.
 WorkArea* begin_removal(int area, int64_t* count) {
@@ -227,16 +229,18 @@ int compact_area(int area, WorkArea* wa, Compaction& c, const Progress* progress
   int64_t total = c.kind == kRemovalRange ? c.count - c.r : c.count;
   if (total > 0) progress_show(progress, 0, total);
   if (run_compaction(c, nullptr, 0, progress, progress != nullptr) != 0 ||
-      cut_table(c.fd, c.header_length, c.record_length, c.d) != 0) {
+      table_file_cut(c.fd, c.header_length, c.record_length, c.d) != 0) {
     journal_close(&c.journal, false);
     return -1;
   }
   if (journal_close(&c.journal, true) != 0) return -1;
-  if (finish_area(area, wa, c.d) != 0) return -1;
+  if (table_finish_rewrite(area, wa, c.d) != 0) return -1;
   return c.stopped_at > 0 ? 1 : 0;
 }
 
 }  // namespace
+
+int64_t engine_removal_block_bytes() { return block_bytes; }
 
 void engine_set_removal_block_bytes(int64_t bytes) {
   block_bytes = bytes > 0 ? bytes : kDefaultBlockBytes;
@@ -287,12 +291,12 @@ int table_truncate(int area, int32_t count) {
   plan.first = target;
   RemovalJournal journal;
   if (journal_create(wa->name, plan, &journal) != 0) return -1;
-  if (cut_table(wa->handle, wa->header_length, wa->record_length, target) != 0) {
+  if (table_file_cut(wa->handle, wa->header_length, wa->record_length, target) != 0) {
     journal_close(&journal, false);
     return -1;
   }
   if (journal_close(&journal, true) != 0) return -1;
-  return finish_area(area, wa, target);
+  return table_finish_rewrite(area, wa, target);
 }
 
 int removal_recover(WorkArea* wa) {
@@ -341,9 +345,11 @@ int removal_recover(WorkArea* wa) {
   }
   int64_t length = file_length(fd);
   int result = -1;
-  if (plan.kind == kRemovalTruncation) {
+  if (plan.kind == kRemovalInsert) {
+    result = insert_recover(&journal, fd, head, len, slot, saved, length);
+  } else if (plan.kind == kRemovalTruncation) {
     if (plan.first >= 0 && length >= head + plan.first * len &&
-        cut_table(fd, head, len, plan.first) == 0)
+        table_file_cut(fd, head, len, plan.first) == 0)
       result = 0;
   } else if (plan.kind == kRemovalPack || plan.kind == kRemovalRange) {
     Compaction c;
@@ -376,7 +382,7 @@ int removal_recover(WorkArea* wa) {
       }
       if ((slot.saved == 0 || pending) &&
           run_compaction(c, pending, slot.saved, nullptr, false) == 0 &&
-          cut_table(fd, head, len, c.d) == 0)
+          table_file_cut(fd, head, len, c.d) == 0)
         result = 0;
       std::free(pending);
     }

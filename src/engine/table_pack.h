@@ -40,8 +40,18 @@ int table_truncate(int area, int32_t count);
 // table's length), and it is not opened.
 int removal_recover(WorkArea* wa);
 
+// Shared by the operations that rewrite records in place (removals and insertion):
+// writes 0x1A after `count` records and the count at offset 4, then cuts the file
+// after the end mark (repeating it changes nothing); and, once the file is whole, puts
+// the stored count and today's date into the area, rebuilds its indexes, forgets its
+// position and releases its locks.
+int table_file_cut(int fd, int64_t header_length, int64_t record_length, int64_t count);
+int table_finish_rewrite(int area, WorkArea* wa, int64_t count);
+
 // Records moved per read and write, as bytes; the journal's slots are this large. Tests
 // make it small to have many steps in a small table. 0 restores the default.
 void engine_set_removal_block_bytes(int64_t bytes);
+// The same setting, for insertion, which moves records in steps of this size too.
+int64_t engine_removal_block_bytes();
 
 }  // namespace kovu

@@ -1,4 +1,5 @@
-// A real process packing or removing a range of a 20,000-record table is killed with
+// A real process packing, removing a range of or inserting into a 20,000-record table
+// is killed with
 // SIGKILL at random moments, again and again; sometimes the process that opens the
 // table afterwards (and so finishes the work) is killed too. After each round the
 // table must open and hold, byte for byte in every field, either all its records as
@@ -34,6 +35,7 @@ constexpr int kRounds = 100;
 constexpr int kRounds = 300;
 #endif
 constexpr int kRangeFirst = 3001, kRangeLast = 9000;
+constexpr int kInsertAt = 7001;
 const std::string kBlockBytes = std::to_string(100 * kIdentityRecordLength);
 
 bool deleted(int id) {
@@ -107,26 +109,30 @@ TEST(TablePackCrashTest, KilledAtRandomMomentsLosesNoLiveRecord) {
   std::string journal = work + ".pkj";
   kovu::testing::make_identity_table(pristine, kRecords, deleted);
 
-  std::vector<std::string> original, packed, ranged;
+  std::vector<std::string> original, packed, ranged, inserted;
   for (int id = 1; id <= kRecords; ++id) {
     std::string r = identity_record(id, deleted(id));
     original.push_back(r);
     if (!deleted(id)) packed.push_back(r);
     if (id < kRangeFirst || id > kRangeLast) ranged.push_back(r);
+    if (id == kInsertAt) inserted.push_back(" " + std::string(kIdentityRecordLength - 1, 'I'));
+    inserted.push_back(r);
   }
 
   unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
 
-  for (bool range : {false, true}) {
-    SCOPED_TRACE(range ? "range removal" : "pack");
-    std::vector<std::string> args = {range ? "range" : "pack", work, kBlockBytes};
-    if (range) {
+  for (std::string operation : {"pack", "range", "insert"}) {
+    SCOPED_TRACE(operation);
+    std::vector<std::string> args = {operation, work, kBlockBytes};
+    if (operation == "range") {
       args.push_back(std::to_string(kRangeFirst));
       args.push_back(std::to_string(kRangeLast));
     }
-    const std::vector<std::string>& done = range ? ranged : packed;
+    if (operation == "insert") args.push_back(std::to_string(kInsertAt));
+    const std::vector<std::string>& done =
+        operation == "range" ? ranged : operation == "insert" ? inserted : packed;
     kovu::testing::copy_file(pristine, work);
     auto whole = time_run(args);
     ASSERT_EQ(kovu::testing::read_table_image(work).records, done);
@@ -168,7 +174,7 @@ TEST(TablePackCrashTest, KilledAtRandomMomentsLosesNoLiveRecord) {
     }
     engine_shutdown();
     std::printf("%s: %d rounds, %d finished by the next open, %d untouched, run %ld us\n",
-                range ? "range removal" : "pack", kRounds, recovered, untouched,
+                operation.c_str(), kRounds, recovered, untouched,
                 static_cast<long>(whole.count()));
     // Without kills in the middle of the work the test would prove nothing.
     EXPECT_GT(recovered, 0);

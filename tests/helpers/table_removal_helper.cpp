@@ -4,6 +4,7 @@
 //   table_removal_helper pack  <table> <block bytes>
 //   table_removal_helper range <table> <block bytes> <first> <last>
 //   table_removal_helper open  <table> <block bytes>
+//   table_removal_helper insert <table> <block bytes> <n>   (inserts insert_record_for)
 //
 // Writes one byte "R" to standard output just before the work that may be killed
 // begins, then exits 0 when the work succeeded, 1 when it failed, 2 on bad arguments.
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/table.h"
+#include "engine/table_insert.h"
 #include "engine/table_pack.h"
 
 namespace {
@@ -37,6 +39,15 @@ int main(int argc, char** argv) {
     if (argc < 6) return 2;
     ready();
     rc = kovu::table_remove_range(area, std::atoi(argv[4]), std::atoi(argv[5]), nullptr);
+  } else if (mode == "insert") {
+    if (argc < 5) return 2;
+    // A live record of blanks and 'I's, recognisable wherever it lands.
+    kovu::WorkArea* wa = kovu::table_area(area);
+    std::string record(wa->record_length, 'I');
+    record[0] = ' ';
+    ready();
+    rc = kovu::table_insert_record(area, std::atoi(argv[4]),
+                                   reinterpret_cast<const unsigned char*>(record.data()), nullptr);
   } else if (mode != "open") {
     return 2;
   }

@@ -1,0 +1,165 @@
+// Record insertion. See table_insert.h for the invariant.
+#include "engine/table_insert.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/removal_journal.h"
+#include "engine/table.h"
+#include "engine/table_pack.h"
+#include "platform/file_io.h"
+
+namespace kovu {
+
+namespace {
+
+struct Insertion {
+  int fd = -1;
+  int64_t head = 0, len = 0;
+  int64_t count = 0;  // records before the insertion
+  int64_t p = 0;      // insert position
+  int64_t block = 1;
+  RemovalJournal* journal = nullptr;
+};
+
+int64_t offset_of(const Insertion& s, int64_t position) { return s.head + position * s.len; }
+
+uint64_t checksum_at(const Insertion& s, int64_t position) {
+  if (position < 0) return 0;
+  std::vector<unsigned char> record(static_cast<size_t>(s.len));
+  if (file_read_at(s.fd, offset_of(s, position), record.data(), record.size()) != s.len) return 0;
+  return journal_checksum(record.data(), record.size());
+}
+
+// Writes a slot for a step over a .. r-1 whose saved originals are in `buffer`,
+// followed by the new record.
+int write_slot(Insertion& s, int64_t r, int64_t a, const unsigned char* buffer) {
+  RemovalSlot slot;
+  slot.r = r;
+  slot.d = a;
+  slot.saved = r - a + 1;
+  slot.keep_from = s.p;
+  slot.last_kept = checksum_at(s, a - 1);
+  return journal_write_slot(s.journal, slot, buffer);
+}
+
+// The new record at p, the end mark and the count after count + 1 records.
+int place_new_record(Insertion& s, const unsigned char* record) {
+  if (file_write_at(s.fd, offset_of(s, s.p), record, static_cast<size_t>(s.len)) != s.len)
+    return -1;
+  return table_file_cut(s.fd, s.head, s.len, s.count + 1);
+}
+
+// Moves the records below r up by one, from r down to p, then places the new record.
+// `buffer` has room for block + 1 records; its record at index `block` is the new one.
+int run_insertion(Insertion& s, int64_t r, std::vector<unsigned char>& buffer,
+                  const Progress* progress, bool* stop_asked) {
+  unsigned char* new_record = buffer.data() + s.block * s.len;
+  bool ask = progress != nullptr;
+  const int64_t total = s.count - s.p;
+  while (r > s.p) {
+    int64_t a = r - s.block > s.p ? r - s.block : s.p;
+    size_t bytes = static_cast<size_t>((r - a) * s.len);
+    if (file_read_at(s.fd, offset_of(s, a), buffer.data(), bytes) != static_cast<int64_t>(bytes))
+      return -1;
+    // The new record travels right behind the saved ones in the slot.
+    std::vector<unsigned char> image(bytes + static_cast<size_t>(s.len));
+    std::memcpy(image.data(), buffer.data(), bytes);
+    std::memcpy(image.data() + bytes, new_record, static_cast<size_t>(s.len));
+    if (write_slot(s, r, a, image.data()) != 0) return -1;
+    if (file_write_at(s.fd, offset_of(s, a + 1), buffer.data(), bytes) != static_cast<int64_t>(bytes))
+      return -1;
+    r = a;
+    progress_show(progress, total - (r - s.p), total);
+    if (ask && r > s.p && progress_stop_requested(progress)) {
+      *stop_asked = true;
+      ask = false;
+    }
+  }
+  if (write_slot(s, s.p, s.p, new_record) != 0) return -1;
+  return place_new_record(s, new_record);
+}
+
+}  // namespace
+
+int table_insert_record(int area, int32_t n, const unsigned char* bytes,
+                        const Progress* progress) {
+  WorkArea* wa = table_area(area);
+  if (!wa || !bytes) return kInsertFailed;
+  engine().current_area = area;
+  if (wa->read_only) {
+    engine_bell();
+    return kInsertFailed;
+  }
+  if (table_lock(area, -1, true) != 0) return kInsertFailed;
+  int32_t count = table_record_count(area);
+  if (count < 0) return kInsertFailed;
+  Insertion s;
+  s.fd = wa->handle;
+  s.head = wa->header_length;
+  s.len = wa->record_length;
+  s.count = count;
+  s.p = n < 1 ? 0 : (n - 1 > count ? count : n - 1);
+  s.block = engine_removal_block_bytes() / s.len > 0 ? engine_removal_block_bytes() / s.len : 1;
+  if (s.block > s.count - s.p && s.count > s.p) s.block = s.count - s.p;
+
+  std::vector<unsigned char> buffer(static_cast<size_t>((s.block + 1) * s.len));
+  std::memcpy(buffer.data() + s.block * s.len, bytes, static_cast<size_t>(s.len));
+  bool stop_asked = false;
+  if (s.p == s.count) {
+    // Nothing moves: the record is appended where the end mark was.
+    if (place_new_record(s, bytes) != 0) return kInsertFailed;
+  } else {
+    RemovalPlan plan;
+    plan.kind = kRemovalInsert;
+    plan.record_length = static_cast<uint32_t>(s.len);
+    plan.header_length = static_cast<uint32_t>(s.head);
+    plan.stride = static_cast<uint32_t>(kJournalHeader + (s.block + 1) * s.len);
+    plan.count = s.count;
+    plan.first = s.p;
+    RemovalJournal journal;
+    if (journal_create(wa->name, plan, &journal) != 0) return kInsertFailed;
+    s.journal = &journal;
+    progress_show(progress, 0, s.count - s.p);
+    if (run_insertion(s, s.count, buffer, progress, &stop_asked) != 0) {
+      journal_close(&journal, false);
+      return kInsertFailed;
+    }
+    if (journal_close(&journal, true) != 0) return kInsertFailed;
+  }
+  if (table_finish_rewrite(area, table_area(area), s.count + 1) != 0) return kInsertFailed;
+  return stop_asked ? kInsertStoppedButDone : kInserted;
+}
+
+int insert_recover(RemovalJournal* journal, int fd, int64_t header_length,
+                   int64_t record_length, const RemovalSlot& slot, const unsigned char* saved,
+                   int64_t file_length) {
+  const RemovalPlan& plan = journal->plan;
+  Insertion s;
+  s.journal = journal;
+  s.fd = fd;
+  s.head = header_length;
+  s.len = record_length;
+  s.count = plan.count;
+  s.p = plan.first;
+  s.block = (static_cast<int64_t>(plan.stride) - kJournalHeader) / record_length - 1;
+  int64_t r = slot.r, a = slot.d;
+  bool fits = s.block >= 1 && s.p >= 0 && s.p <= a && a <= r && r <= s.count &&
+              r - a <= s.block && slot.saved == r - a + 1 &&
+              file_length >= s.head + s.count * s.len;
+  if (!fits) return -1;
+  std::vector<unsigned char> buffer(static_cast<size_t>((s.block + 1) * s.len));
+  const unsigned char* new_record = saved + (r - a) * s.len;
+  std::memcpy(buffer.data() + s.block * s.len, new_record, static_cast<size_t>(s.len));
+  // Repeat the step the slot describes, then go on from its low end. The saved records
+  // live in the journal's slot buffer, which the next slot overwrites: they are used
+  // up before it is written.
+  size_t bytes = static_cast<size_t>((r - a) * s.len);
+  if (bytes > 0 &&
+      file_write_at(fd, s.head + (a + 1) * s.len, saved, bytes) != static_cast<int64_t>(bytes))
+    return -1;
+  bool stop_asked = false;
+  return run_insertion(s, a, buffer, nullptr, &stop_asked);
+}
+
+}  // namespace kovu
