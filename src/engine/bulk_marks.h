@@ -1,0 +1,26 @@
+// Marking, unmarking or inverting the deletion flag of many records at once: every
+// record of the table, or the records of a filter list.
+//
+// Only the flag byte of each record changes, straight in the file: neither the area's
+// record buffer nor any index is involved. When the whole-file lock can be had at once
+// the records are read and written back a block at a time; otherwise each record is
+// locked on its own, and a record another program holds locked is skipped.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/progress.h"
+
+namespace kovu {
+
+enum MarkKind { kMarkAll, kUnmarkAll, kInvertAll };
+
+// `records` lists the record numbers to change in ascending order (a filter list), or
+// is null for every record. Returns the number of records skipped because another
+// program held them, or -1 on a failure. The area's current record is read again
+// afterwards so that its buffer shows the new flag.
+int32_t table_mark_records(int area, MarkKind kind, const std::vector<int32_t>* records,
+                           const Progress* progress);
+
+}  // namespace kovu
