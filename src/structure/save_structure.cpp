@@ -41,13 +41,11 @@ void error_box(const std::string& text) {
 
 }  // namespace
 
-std::string structure_text(int area) {
-  WorkArea* wa = table_area(area);
-  if (!wa) return std::string();
-  std::string out = "\n  =  " + full_path(wa->name) + " Structure ;\n\n";
+std::string structure_text_for(const std::string& path, const FieldDesc* fields, int count) {
+  std::string out = "\n  =  " + path + " Structure ;\n\n";
   char line[64];
-  for (int i = 0; i < wa->field_count; ++i) {
-    const FieldDesc& f = wa->fields[i];
+  for (int i = 0; i < count; ++i) {
+    const FieldDesc& f = fields[i];
     std::string name = field_name(f);
     if (f.type == 'N' || f.type == 'F')
       std::snprintf(line, sizeof line, "  %3d. %-11s  %c   %-4d %-2d;\n", i + 1, name.c_str(),
@@ -58,6 +56,12 @@ std::string structure_text(int area) {
     out += line;
   }
   return out;
+}
+
+std::string structure_text(int area) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return std::string();
+  return structure_text_for(full_path(wa->name), wa->fields, wa->field_count);
 }
 
 int write_structure_text(int area, const std::string& path, int mode) {

@@ -12,12 +12,16 @@
 
 #include <string>
 
+#include "engine/work_area.h"
+
 namespace kovu {
 
 enum StructureTextMode { kTextNew = 0, kTextAppend = 1, kTextOverwrite = 2 };
 
 // The description text of an open table.
 std::string structure_text(int area);
+// The description text of a list of fields with the given table path.
+std::string structure_text_for(const std::string& path, const FieldDesc* fields, int count);
 // Writes it to a new file, appends it or overwrites the file. 0, or -1.
 int write_structure_text(int area, const std::string& path, int mode);
 // Creates the structure table (replacing a file of that name) and fills it. 0, or -1;
