@@ -3,6 +3,11 @@
 // from. The structure editor fills and edits them; the description reader fills them;
 // the change-structure copy reads them.
 //
+// The structure editor hands an edited structure over to the change-structure copy
+// like this: field_table_fill from the current table, the user's edits (each touched
+// row's `changes` recomputed with field_changes, new rows kNewField), then
+// field_table_remove_blank_rows and change_structure with the rows left.
+//
 // Invariants: rows 1 .. kMaxStructureFields hold fields; entry 0 is never used; the
 // entry after the last field is the editor's empty row, so the arrays have room for
 // kMaxStructureFields + 2 entries. A row's name is 10 characters blank-padded plus a

@@ -156,7 +156,10 @@ int rebuild_table(int area, int count, const RebuildObserver& observer) {
   // Fields this engine would turn into something else (Visual FoxPro tables, their
   // binary types and four-byte memo pointers) are refused, not damaged.
   unsigned char old_header[32] = {};
-  if (file_read_at(wa->handle, 0, old_header, 32) != 32) return kRebuildFailed;
+  if (file_read_at(wa->handle, 0, old_header, 32) != 32) {
+    table_close(area);
+    return kRebuildFailed;
+  }
   if (old_header[0] == 0x30 || old_header[0] == 0x31 || old_header[0] == 0x32)
     return kRebuildRefused;
   for (int i = 0; i < wa->field_count; ++i)

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/globals.h"
@@ -222,9 +224,30 @@ TEST_F(ChangeStructure, DeclinedConfirmationChangesNothing) {
 
 TEST_F(ChangeStructure, EscCancelledLeavesTheTableResumedFinishes) {
   set_new_structure();
-  // Ok; Esc during the copy; Cancel (left of Resume, which is highlighted first).
-  keys({kKeyLeft, kKeyEnter, kKeyEsc, kKeyLeft, kKeyEnter});
+  // Ok; Esc during the copy; then, with the question on the screen over the progress
+  // window, Cancel (left of Resume, which is highlighted first).
+  keys({kKeyLeft, kKeyEnter, kKeyEsc});
+  bool asked = false;
+  static std::function<void()> at_question;
+  at_question = [&] {
+    asked = true;
+    EXPECT_EQ(testing::screen_text(9, 15, 51).find(" Edit structure "), 17u);
+    EXPECT_NE(testing::screen_text(10, 15, 51).find(" Change records base "), std::string::npos);
+    EXPECT_NE(testing::screen_text(11, 15, 51).find("every.dbf"), std::string::npos);
+    EXPECT_NE(testing::screen_text(13, 10, 61).find(" Interupted by user "), std::string::npos);
+    EXPECT_NE(testing::screen_text(15, 10, 61).find("Cancel       Resume"), std::string::npos);
+    keys({kKeyLeft, kKeyEnter});
+  };
+  headless_set_idle_hook([] {
+    if (at_question) {
+      auto step = at_question;
+      at_question = nullptr;
+      step();
+    }
+  });
   EXPECT_EQ(change_structure(kNewCount), 1);
+  headless_set_idle_hook(nullptr);
+  EXPECT_TRUE(asked);
   EXPECT_EQ(testing::read_file(path), original);
   EXPECT_FALSE(work_tables_left(dir));
   ASSERT_GE(current_area, 0);
@@ -287,6 +310,29 @@ TEST_F(ChangeStructure, PermissionsAndLanguageDriverKept) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(testing::read_file(path)[29], 0x65);
+}
+
+TEST_F(ChangeStructure, LockedOrReadOnlyTablesAreLeftAlone) {
+  // Another holder of a record lock (a second open description of the file conflicts
+  // like another program).
+  int other = file_open_shared(path, kOpenExisting);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(lock_region(other, kLockBase + 2, 1, false), 0);
+  set_new_structure();
+  EXPECT_EQ(rebuild_table(current_area, kNewCount, RebuildObserver{}), kRebuildLocked);
+  keys({kKeyLeft, kKeyEnter, kKeyEnter});  // Ok, then the error box
+  EXPECT_EQ(change_structure(kNewCount), 0);
+  unlock_region(other, kLockBase + 2, 1);
+  ::close(other);
+  EXPECT_EQ(testing::read_file(path), original);
+  EXPECT_FALSE(work_tables_left(dir));
+
+  table_close(current_area);
+  ::chmod(path.c_str(), 0444);
+  current_area = static_cast<int16_t>(table_open(path));
+  ASSERT_EQ(table_read_only(current_area), 1);
+  EXPECT_EQ(rebuild_table(current_area, kNewCount, RebuildObserver{}), kRebuildReadOnly);
+  EXPECT_EQ(testing::read_file(path), original);
 }
 
 // Memo files: none is ever lost or rewritten.
