@@ -47,8 +47,11 @@ enum RebuildResult {
 // True when rows 1 .. count of the field table are exactly the table's fields.
 bool structure_unchanged(int area, int count);
 // The new field's bytes (exactly its width) for one old record, by the conversion
-// rules: blanks for a new row, the old characters cut or padded, convert_number for a
-// numeric field whose width or decimals changed, and so on.
+// rules: blanks for a new row; the old characters cut or padded for a character field
+// and for a field of the same type and layout; convert_number for a numeric or float
+// field whose width or decimals changed (a float into a numeric too); "1" or "0" for a
+// logical into a numeric; blanks for a character into a numeric and for any other
+// change of type into a date, logical, memo or float field.
 std::string carried_value(const FieldDesc& new_field, const FieldOrigin& origin,
                           const FieldDesc* old_fields, int old_count,
                           const unsigned char* old_record);

@@ -19,7 +19,10 @@ bool has_memo(const FieldDesc* fields, int count) {
   return false;
 }
 
-bool known_type(char type) { return type && std::strchr("CNFDLM", type) != nullptr; }
+bool known_type(char type) {
+  if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 32);
+  return type && std::strchr("CNFDLM", type) != nullptr;
+}
 
 // The old table's characters, cut to the width or padded with blanks.
 std::string old_characters(const FieldDesc& old_field, const unsigned char* record, int width) {
@@ -27,6 +30,16 @@ std::string old_characters(const FieldDesc& old_field, const unsigned char* reco
   std::string out(reinterpret_cast<const char*>(record + old_field.offset), n);
   out.resize(width, ' ');
   return out;
+}
+
+// A numeric or float value carried into a numeric or float field: its characters when
+// the layout is the same, else its value re-written by convert_number.
+std::string numeric_value(const FieldDesc& new_field, const FieldDesc& old,
+                          const unsigned char* record) {
+  if (old.length == new_field.length && old.decimals == new_field.decimals)
+    return old_characters(old, record, new_field.length);
+  std::string text(reinterpret_cast<const char*>(record + old.offset), old.length);
+  return convert_number(new_field.length, new_field.decimals, old.length, old.decimals, text);
 }
 
 void notify(const RebuildObserver& observer, const char* what) {
@@ -129,18 +142,19 @@ std::string carried_value(const FieldDesc& new_field, const FieldOrigin& origin,
           return blanks;
         }
         case 'N':
-          if (old.length != new_field.length || old.decimals != new_field.decimals) {
-            std::string text(reinterpret_cast<const char*>(old_record + old.offset), old.length);
-            return convert_number(width, new_field.decimals, old.length, old.decimals, text);
-          }
-          return old_characters(old, old_record, width);
         case 'F':
+          return numeric_value(new_field, old, old_record);
         case 'D':
         case 'M':
           return old_characters(old, old_record, width);
         default:
           return blanks;
       }
+    case 'F':
+      // A float of another width or other decimals keeps its value, as a numeric does;
+      // its characters cut from the right would be another number.
+      if (old.type == 'F') return numeric_value(new_field, old, old_record);
+      return blanks;
     default:
       return old.type == new_field.type ? old_characters(old, old_record, width) : blanks;
   }

@@ -113,6 +113,8 @@ const NewField kNew[] = {
     {"NOTEN", 'N', 10, 0, 6, {"         1", "          ", "         2", "          "}},
     {"NEW", 'C', 6, 0, -1, {"      ", "      ", "      ", "      "}},
     {"RATE", 'F', 8, 3, 3, {"   3.141", "   0.250", "        ", "        "}},  // F -> F
+    {"RATEW", 'F', 10, 2, 3, {"      3.14", "      0.25", "          ", "          "}},
+    {"RATEN1", 'N', 5, 1, 3, {"  3.1", "  0.3", "     ", "     "}},  // F -> other N
 };
 constexpr int kNewCount = sizeof kNew / sizeof kNew[0];
 
@@ -210,6 +212,10 @@ TEST_F(ChangeStructure, EveryConversionFieldByField) {
 TEST_F(ChangeStructure, NothingToDoAsksNothing) {
   ASSERT_EQ(field_table_fill(current_area), kOldCount);
   EXPECT_EQ(change_structure(kOldCount), 0);
+  EXPECT_EQ(testing::read_file(path), original);
+  // One field fewer, every other row untouched: that is a change, so it asks.
+  keys({kKeyEnter});
+  EXPECT_EQ(change_structure(kOldCount - 1), 1);
   EXPECT_EQ(testing::read_file(path), original);
 }
 
@@ -333,6 +339,25 @@ TEST_F(ChangeStructure, LockedOrReadOnlyTablesAreLeftAlone) {
   ASSERT_EQ(table_read_only(current_area), 1);
   EXPECT_EQ(rebuild_table(current_area, kNewCount, RebuildObserver{}), kRebuildReadOnly);
   EXPECT_EQ(testing::read_file(path), original);
+}
+
+TEST_F(ChangeStructure, TableReachedThroughASymbolicLinkIsRebuiltWhereItLies) {
+  table_close(current_area);
+  ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+  std::string link = dir.file("elsewhere/link.dbf");
+  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+  current_area = static_cast<int16_t>(table_open(link));
+  ASSERT_GE(current_area, 0);
+  set_new_structure();
+  keys({kKeyLeft, kKeyEnter});
+  EXPECT_EQ(change_structure(kNewCount), 1);
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  EXPECT_EQ(table_area(current_area)->field_count, kNewCount);
+  EXPECT_EQ(testing::read_file(path).size(), testing::read_file(link).size());
+  EXPECT_NE(testing::read_file(path), original);
+  EXPECT_FALSE(work_tables_left(dir));
 }
 
 // Memo files: none is ever lost or rewritten.

@@ -179,6 +179,13 @@ TEST(DescriptionProgram, SwitchCreatesTheTableAndOpensIt) {
   EXPECT_EQ(out.rfind("Database succesfully created.\n", 0), 0u) << out;
   EXPECT_NE(out.find("CUSTOMER"), std::string::npos) << "the created table is opened: " << out;
   EXPECT_EQ(testing::read_file(dir.file("orders.dbf")).size(), 32u * 3 + 2);
+
+  // Run again: the question on standard output, the answer read from standard input.
+  status = testing::run_command("cd '" + dir.path() + "' && echo n | XDG_CONFIG_HOME='" +
+                                    dir.path() + "' '" + binary + "' /S orders.txt 2>&1",
+                                &out);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "Base already create. Overwrite? (Y/N) Operation canceled!\n");
 }
 
 }  // namespace
