@@ -222,12 +222,12 @@ int rebuild_table(int area, int count, const RebuildObserver& observer) {
 
   // The work table complete and on disk before it may take the table's name.
   if (table_close(work) != 0) return drop_work_table(-1, work_path, area, kRebuildFailed);
+  file_copy_permissions(real, work_path);
   bool read_only = false;
   int fd = file_open_existing(work_path, &read_only);
   bool synced = fd >= 0 && file_sync(fd) == 0;
   if (fd >= 0) file_close(fd);
   if (!synced) return drop_work_table(-1, work_path, area, kRebuildFailed);
-  file_copy_permissions(real, work_path);
   if (new_memo && !old_memo && !dbt_file_present(real) && create_empty_memo_file(real) != 0)
     return drop_work_table(-1, work_path, area, kRebuildFailed);
   notify(observer, "synced");
