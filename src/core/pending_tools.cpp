@@ -21,9 +21,4 @@ std::string create_table(int) {
   return std::string();
 }
 
-std::string create_from_description(int) {
-  not_yet("Creating a table from a structure description");
-  return std::string();
-}
-
 }  // namespace kovu

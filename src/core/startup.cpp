@@ -153,7 +153,7 @@ int kovu_main(int argc, char** argv) {
       kit_shutdown();
       return 0;
     }
-    case Switch::kCreateFromDescription:
+    case Switch::kCreateFromDescription: {
       create_mode = 1;
       if (second.empty()) {
         // Said on standard output, so the screen is not taken over first.
@@ -161,11 +161,16 @@ int kovu_main(int argc, char** argv) {
         return 0;
       }
       table_path = second;
-      kit_init(5, 0);
-      continue_with_created(create_from_description(1));
+      // The job talks on the console, so the screen is taken over only after it.
+      std::string created_name = create_from_description(1);
+      if (!created_name.empty()) {
+        kit_init(5, 0);
+        continue_with_created(created_name);
+      }
       engine_shutdown();
       kit_shutdown();
       return 0;
+    }
     case Switch::kNone:
       break;
   }

@@ -1,0 +1,195 @@
+// Writing a table's structure as text or as a structure table, and the "Save structure
+// as" command. See save_structure.h.
+#include "structure/save_structure.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/globals.h"
+#include "engine/number_text.h"
+#include "engine/table.h"
+#include "kit/dialogs.h"
+#include "kit/palette.h"
+#include "platform/file_io.h"
+#include "platform/file_names.h"
+
+namespace kovu {
+
+namespace {
+
+std::string field_name(const FieldDesc& f) {
+  size_t n = strnlen(f.name, 10);
+  return std::string(f.name, n);
+}
+
+std::string full_path(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : current_directory() + path;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  FileIdentity x, y;
+  return file_identity(a, &x) && file_identity(b, &y) && x == y;
+}
+
+void info_box(const std::string& title, const std::string& text) {
+  message_box(10, 15, 15, 60, colour(kColourInformation), title.c_str(), text.c_str());
+}
+void error_box(const std::string& text) {
+  message_box(10, 15, 15, 60, colour(kColourError), " Error ", text.c_str());
+}
+
+}  // namespace
+
+std::string structure_text_for(const std::string& path, const FieldDesc* fields, int count) {
+  std::string out = "\n  =  " + path + " Structure ;\n\n";
+  char line[64];
+  for (int i = 0; i < count; ++i) {
+    const FieldDesc& f = fields[i];
+    std::string name = field_name(f);
+    if (f.type == 'N' || f.type == 'F')
+      std::snprintf(line, sizeof line, "  %3d. %-11s  %c   %-4d %-2d;\n", i + 1, name.c_str(),
+                    f.type, f.length, f.decimals);
+    else
+      std::snprintf(line, sizeof line, "  %3d. %-11s  %c   %-4d   ;\n", i + 1, name.c_str(),
+                    f.type ? f.type : ' ', f.length);
+    out += line;
+  }
+  return out;
+}
+
+std::string structure_text(int area) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return std::string();
+  return structure_text_for(full_path(wa->name), wa->fields, wa->field_count);
+}
+
+int write_structure_text(int area, const std::string& path, int mode) {
+  WorkArea* wa = table_area(area);
+  if (!wa || same_file(path, wa->name)) return -1;
+  std::string text = structure_text(area);
+  int fd;
+  if (mode == kTextNew) {
+    fd = file_create_new(path);
+  } else {
+    bool read_only = false;
+    fd = file_open_existing(path, &read_only);
+    if (fd >= 0 && read_only) {
+      file_close(fd);
+      return -1;
+    }
+  }
+  if (fd < 0) return -1;
+  int64_t at = 0;
+  bool ok = true;
+  if (mode == kTextAppend) at = file_length(fd);
+  if (mode == kTextOverwrite) ok = file_truncate(fd, 0) == 0;
+  ok = ok && at >= 0 &&
+       file_write_at(fd, at, text.data(), text.size()) == static_cast<int64_t>(text.size());
+  if (file_close(fd) != 0) ok = false;
+  return ok ? 0 : -1;
+}
+
+int write_structure_table(int area, const std::string& path) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  std::string target = resolve_name_case(name_with_extension(path, ".DBF"));
+  if (same_file(target, wa->name)) return -1;
+  std::vector<FieldDesc> fields(wa->fields, wa->fields + wa->field_count);
+  FieldSpec specs[5] = {};
+  const struct { const char* name; char type; int length; } layout[5] = {
+      {"FIELD_NAME", 'C', 11}, {"FIELD_TYPE", 'C', 1}, {"FIELD_LEN", 'N', 3},
+      {"FIELD_DEC", 'N', 3},   {"COMMENT", 'C', 60}};
+  for (int i = 0; i < 5; ++i) {
+    std::strncpy(specs[i].name, layout[i].name, 10);
+    specs[i].type = layout[i].type;
+    specs[i].length = static_cast<uint16_t>(layout[i].length);
+  }
+  int out = table_create(target, 5, specs, false);
+  if (out < 0) {
+    table_select(area);
+    return -1;
+  }
+  int result = 0;
+  for (size_t i = 0; i < fields.size() && result == 0; ++i) {
+    const FieldDesc& f = fields[i];
+    WorkArea* st = table_area(out);
+    unsigned char* r = st->record;
+    std::memset(r, ' ', st->record_length);
+    std::string name = field_name(f);
+    std::memcpy(r + 1, name.data(), name.size());
+    r[12] = static_cast<unsigned char>(f.type ? f.type : ' ');
+    int length = f.length, decimals = (f.type == 'N' || f.type == 'F') ? f.decimals : 0;
+    if (length > 999) {
+      decimals = length / 256;
+      length %= 256;
+    }
+    long_to_text(length, reinterpret_cast<char*>(r + 13), 3);
+    long_to_text(decimals, reinterpret_cast<char*>(r + 16), 3);
+    std::string number = std::to_string(i + 1);
+    std::memcpy(r + 19, number.data(), number.size());
+    if (table_write_record(out, 0) != 0) result = -1;
+  }
+  if (table_close(out) != 0) result = -1;
+  if (result != 0) file_delete(target);
+  table_select(area);
+  return result;
+}
+
+std::string structure_default_name(const std::string& table_path, bool base) {
+  std::string name = last_component(table_path);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  name += extension_in_case_of(name, base ? ".DBF" : ".STR");
+  if (base && !name.empty()) name[0] = '~';
+  return name;
+}
+
+void save_structure_as() {
+  int area = current_area;
+  WorkArea* wa = table_area(area);
+  if (!wa) return;
+  const std::string table = wa->name;
+  int kind = ask_two_way(10, 10, colour(kColourInformation), " Save structure as ",
+                         "           Text?                   Base?    ");
+  if (kind == 0) return;
+  bool base = kind == 2;
+  std::string typed = ask_structure_file_name(structure_default_name(table, base));
+  while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+  typed = last_component(typed);  // a directory typed is dropped
+  if (typed.empty()) return;
+  std::string path = directory_of(table) + typed;
+
+  if (!base) {
+    int mode = kTextNew;
+    if (file_exists(path)) {
+      std::string message = "File " + typed + " already exist!";
+      int answer = ask_three_way(11, 10, colour(kColourError), " Structure to file ",
+                                 message.c_str(), "", 2, 1);
+      if (answer != 1 && answer != 2) return;
+      mode = answer == 1 ? kTextAppend : kTextOverwrite;
+    }
+    if (write_structure_text(area, path, mode) != 0) {
+      error_box("Error writing " + typed + "!");
+      return;
+    }
+    static const char* const kDone[] = {"Created ", "Append to ", "Overwrite "};
+    info_box(" Structure to file ", kDone[mode] + full_path(path));
+    return;
+  }
+
+  std::string target = resolve_name_case(name_with_extension(path, ".DBF"));
+  std::string shown = last_component(target);
+  if (file_exists(target)) {
+    std::string title = " File " + shown + " already exist! ";
+    std::string message = "~Overwrite " + shown + "?";
+    if (ask_ok_cancel(11, 10, title.c_str(), message.c_str(), "", 0) != 1) return;
+  }
+  if (write_structure_table(area, target) != 0) {
+    error_box("Error creating " + shown + "!");
+    return;
+  }
+  info_box(" Structure to file ", " File " + shown + " succesfully created ");
+}
+
+}  // namespace kovu
