@@ -2,6 +2,7 @@
 #include "support/form_script.h"
 
 #include "kit/input_field.h"
+#include "kit/screen.h"
 #include "kit/window.h"
 #include "platform/display.h"
 #include "support/headless_screen.h"
@@ -19,6 +20,7 @@ void look() {
   if (!peek || peek->seen) return;
   peek->seen = true;
   peek->row_text = screen_text(peek_row, peek_col, peek_width);
+  for (int k = 0; k < peek_width; ++k) peek->row_attrs.push_back(scr_attr(peek_row, peek_col + k));
   const DisplayCursor& c = display_cursor();
   peek->cursor_row = c.row;
   peek->cursor_col = c.col - peek_col;

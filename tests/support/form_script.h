@@ -18,6 +18,7 @@ void close_form_window(int window);
 struct FormPeek {
   bool seen = false;         // the form waited with nothing scripted
   std::string row_text;      // screen row `peek_row` from column `peek_col`, `peek_width` cells
+  std::vector<uint8_t> row_attrs;  // their attributes
   int cursor_col = -1;       // the cursor's column relative to `peek_col`
   int cursor_row = -1;       // the cursor's screen row
   bool cursor_block = false;
