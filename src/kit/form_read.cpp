@@ -209,7 +209,7 @@ Move program_command(FormState& s, int key, int* target) {
     case kKeyCtrlHome: *target = s.first; return Move::kTo;
     case kKeyCtrlEnd: *target = s.last; return Move::kTo;
     case kKeyCtrlE:
-      if (bitmap_editor) {
+      if (bitmap_editor && edit_is_writable(line_of(s, field_get(s.field)), s.p)) {
         int value = bitmap_editor(static_cast<unsigned char>(s.text[s.p]));
         if (value != 0) s.text[s.p] = static_cast<char>(value);
         win_select(s.window);

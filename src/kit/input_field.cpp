@@ -63,6 +63,15 @@ int store_number(const char* text, int length, int decimals, char* dest) {
   return 0;
 }
 
+// The all-'*' text of an integer too wide for its field: it stands for the value the
+// variable still holds, not for a number to store.
+bool overflowed(const char* text, int width) {
+  if (width <= 0) return false;
+  for (int k = 0; k < width; ++k)
+    if (text[k] != '*') return false;
+  return true;
+}
+
 }  // namespace
 
 Field* field_get(int field) {
@@ -260,7 +269,7 @@ int field_store_text(Field* f, const char* text, bool memo_number) {
       if (!f->value) return 0;
       return store_number(text, length, f->decimals, static_cast<char*>(f->value));
     case 'i': {
-      if (!f->value) return 0;
+      if (!f->value || overflowed(text, f->width)) return 0;
       int32_t v = text_to_long(text, f->width);
       if (v > INT16_MAX) v = INT16_MAX;
       if (v < INT16_MIN) v = INT16_MIN;
@@ -268,7 +277,8 @@ int field_store_text(Field* f, const char* text, bool memo_number) {
       return 0;
     }
     case 'l':
-      if (f->value) *static_cast<int32_t*>(f->value) = text_to_long(text, f->width);
+      if (f->value && !overflowed(text, f->width))
+        *static_cast<int32_t*>(f->value) = text_to_long(text, f->width);
       return 0;
     case 'M':
       if (memo_number) {

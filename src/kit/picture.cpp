@@ -10,10 +10,10 @@ namespace {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The end of the run of input positions that starts at p (one past its last place).
+// The end of the run of writable positions that starts at p (one past its last place).
 int run_end(const EditLine& line, int p) {
   int end = p;
-  while (end < line.length && edit_is_input(line, end)) ++end;
+  while (end < line.length && edit_is_writable(line, end)) ++end;
   return end;
 }
 
@@ -33,13 +33,13 @@ int numeric_entry(EditLine& line, int* p) {
     char digits[kEditCapacity];
     int n = 0;
     for (int k = 0; k < at; ++k)
-      if (edit_is_input(line, k)) digits[n++] = line.text[k];
+      if (edit_is_writable(line, k)) digits[n++] = line.text[k];
     for (int k = point - 1; k >= 0; --k)
-      if (edit_is_input(line, k)) line.text[k] = n > 0 ? digits[--n] : ' ';
+      if (edit_is_writable(line, k)) line.text[k] = n > 0 ? digits[--n] : ' ';
   }
   line.text[point] = '.';
   for (int k = point + 1; k < line.length; ++k)
-    if (edit_is_input(line, k)) line.text[k] = '0';
+    if (edit_is_writable(line, k)) line.text[k] = '0';
   *p = point + 1 < line.length ? point + 1 : point;
   return 1;
 }
@@ -89,6 +89,10 @@ bool edit_is_input(const EditLine& line, int p) {
   return p >= 0 && p < line.length && !picture_is_literal(edit_code_at(line, p));
 }
 
+bool edit_is_writable(const EditLine& line, int p) {
+  return edit_is_input(line, p) && edit_code_at(line, p) != '@';
+}
+
 int edit_next_input(const EditLine& line, int p) {
   for (int k = p + 1; k < line.length; ++k)
     if (edit_is_input(line, k)) return k;
@@ -118,7 +122,7 @@ void edit_lay_literals(EditLine& line) {
 
 void edit_blank(EditLine& line) {
   for (int k = 0; k < line.length; ++k)
-    if (edit_is_input(line, k)) line.text[k] = ' ';
+    if (edit_is_writable(line, k)) line.text[k] = ' ';
 }
 
 void edit_blank_run(EditLine& line, int p) {
@@ -127,14 +131,14 @@ void edit_blank_run(EditLine& line, int p) {
 }
 
 void edit_delete(EditLine& line, int p) {
-  if (!edit_is_input(line, p)) return;
+  if (!edit_is_writable(line, p)) return;
   int end = run_end(line, p);
   for (int k = p; k < end - 1; ++k) line.text[k] = line.text[k + 1];
   line.text[end - 1] = ' ';
 }
 
 void edit_open_place(EditLine& line, int p) {
-  if (!edit_is_input(line, p)) return;
+  if (!edit_is_writable(line, p)) return;
   int end = run_end(line, p);
   for (int k = end - 1; k > p; --k) line.text[k] = line.text[k - 1];
 }

@@ -4,7 +4,10 @@
 // be typed at their position; any other printable ASCII character is a literal, copied
 // into the text, on which the cursor never stops. A position beyond the picture's end
 // (or a line without picture) takes any character. An input position is every
-// position that is not a literal.
+// position that is not a literal; the cursor stops on each. A writable position is an
+// input position other than "@": "@" shows a character that nothing may change, so
+// blanking, deleting and shifting pass it by (binary table fields are shown through
+// such pictures and must come back byte for byte).
 //
 // `EditLine` names the text being edited and the rules that apply to it; the routines
 // here change the text in place and never touch a character at or beyond `length`.
@@ -39,6 +42,7 @@ EditLine edit_line(char* text, int length, const char* picture, char type, int d
 // The picture character at p, or 0 past the picture's end.
 char edit_code_at(const EditLine& line, int p);
 bool edit_is_input(const EditLine& line, int p);
+bool edit_is_writable(const EditLine& line, int p);
 // The first input position after p, or -1.
 int edit_next_input(const EditLine& line, int p);
 // The last input position before p, or -1.
@@ -48,14 +52,14 @@ int edit_prev_input(const EditLine& line, int p);
 int edit_end_position(const EditLine& line);
 // Copies the picture's literals into the text.
 void edit_lay_literals(EditLine& line);
-// Blanks every input position (literals stay).
+// Blanks every writable position (literals stay).
 void edit_blank(EditLine& line);
-// Blanks the run of input positions from p to the next literal or the end.
+// Blanks the run of writable positions from p to the next other position or the end.
 void edit_blank_run(EditLine& line, int p);
-// Deletes at p: the run of input positions starting at p moves one place left and a
-// blank closes it.
+// Deletes at p: the run of writable positions starting at p moves one place left and
+// a blank closes it.
 void edit_delete(EditLine& line, int p);
-// Opens a place at p: the run of input positions from p moves one place right, its
+// Opens a place at p: the run of writable positions from p moves one place right, its
 // last character dropped.
 void edit_open_place(EditLine& line, int p);
 

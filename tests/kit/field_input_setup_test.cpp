@@ -158,8 +158,11 @@ TEST_F(FieldInputSetup, Sizes) {
   testing::run_form({}, 0, 0, 1, kKeyEsc, nullptr);
 }
 
+int to_z(int) { return 'Z'; }
+
 // A Visual FoxPro table: its binary fields (integer, currency, date-time, double) and
-// its 4-byte memo reference are shown but never typed over.
+// its 4-byte memo reference are shown but never typed over, blanked, shifted or
+// changed by the bitmap editor.
 TEST(FieldInputSetupFoxPro, BinaryFieldsCannotBeTypedOver) {
   if (!testing::fixtures_present()) GTEST_SKIP() << "no shared fixtures";
   testing::fresh_headless_screen();
@@ -174,19 +177,23 @@ TEST(FieldInputSetupFoxPro, BinaryFieldsCannotBeTypedOver) {
   std::vector<uint16_t> keys;
   for (int k = 0; k < field_count(); ++k) {
     ASSERT_GE(field_input_setup(k % 5, 2 + (k / 5) * 30, make_field_ref(area, k)), 0);
-    keys.push_back('7');
-    keys.push_back(kKeyEnter);
+    for (uint16_t key : {uint16_t(' '), kKeyDel, kKeyIns, uint16_t('7'), kKeyIns, kKeyCtrlE,
+                         kKeyBackspace, kKeyEnter})
+      keys.push_back(key);
   }
+  form_set_bitmap_editor(to_z);
   int bells = headless_bells();
   int ended = 0;
   testing::run_form(keys, 0, 0, 1, 0, &ended);
   testing::close_form_window(window);
+  form_set_bitmap_editor(nullptr);
+  insert_mode = 0;
   EXPECT_EQ(ended, kKeyEnter);
   EXPECT_EQ(headless_bells() - bells, 6) << "I, Y, T, B, the 4-byte memo and L refuse a digit";
   std::string after(reinterpret_cast<const char*>(record_buffer()), record_length());
   const FieldDesc* name = field_desc(make_field_ref(area, 0));
   const FieldDesc* flag = field_desc(make_field_ref(area, 6));
-  EXPECT_EQ(after[name->offset], '7');
+  EXPECT_EQ(after.substr(name->offset, 3), "Z  ") << "typed, changed, then taken back";
   // Everything between the name and the logical flag is as it was.
   EXPECT_EQ(after.substr(name->offset + name->length, flag->offset - name->offset - name->length),
             before.substr(name->offset + name->length, flag->offset - name->offset - name->length));

@@ -469,5 +469,77 @@ TEST_F(FormTest, CompanionKeys) {
   EXPECT_EQ(headless_starved(), 1) << "the last run ended by running dry";
 }
 
+TEST_F(FormTest, FieldAttributes) {
+  char a[4] = "abc", b[4] = "xyz";
+  form_field_attr(0x1E);
+  field_add_text(1, 2, a);
+  form_field_attr(0x30);
+  field_add_text(2, 2, b);
+  FormPeek peek = run_form({}, kFormTop + 1, kFormLeft + 2, 3, kKeyEsc, nullptr);
+  EXPECT_EQ(peek.row_attrs, std::vector<uint8_t>(3, 0x1E));
+  EXPECT_EQ(scr_attr(kFormTop + 2, kFormLeft + 2), 0x30) << "every field shown at the start";
+  EXPECT_EQ(win_attr(-1), 0x70u) << "the window's own attribute is back";
+}
+
+TEST_F(FormTest, FieldShowWritesTheFormattedValue) {
+  int16_t number = -42;
+  int slot = field_add_int(1, 2, &number);
+  field_show(slot);
+  EXPECT_EQ(screen_text(kFormTop + 1, kFormLeft + 2, 4), " -42");
+  char date[9] = "19970315";
+  slot = field_add_date(2, 2, date);
+  field_show(slot);
+  EXPECT_EQ(screen_text(kFormTop + 2, kFormLeft + 2, 9), "15/Mar/97");
+  char amount[7] = "   1.5";  // not laid out for two decimals
+  slot = field_add(3, 2, amount, 'N');
+  field_get(slot)->decimals = 2;
+  field_show(slot);
+  EXPECT_EQ(screen_text(kFormTop + 3, kFormLeft + 2, 6), "  1.50");
+  EXPECT_STREQ(amount, "   1.5") << "showing a field never writes its variable";
+  run_form({}, 0, 0, 1, kKeyEsc, nullptr);
+}
+
+TEST_F(FormTest, IntegerTooWideForItsFieldIsKept) {
+  int32_t big = 123456789;
+  field_add_long(kRow, kCol, &big);
+  field_size(0, 4);
+  FormPeek peek = run_form({kKeyEnter}, kScreenRow, kScreenCol, 4, 0, nullptr);
+  EXPECT_EQ(big, 123456789);
+  EXPECT_EQ(screen_text(kScreenRow, kScreenCol, 4), "****");
+}
+
+TEST_F(FormTest, FullFieldPool) {
+  // Adding fails once the pool has reached its size limit; the setters then do nothing.
+  std::vector<char> texts(4000, 'a');
+  int added = 0;
+  while (field_add_text(0, 0, &texts[0]) >= 0) ++added;
+  EXPECT_GT(added, 100);
+  EXPECT_EQ(field_last_added(), -1);
+  field_picture("999");
+  field_size(3, 3);
+  int ended = 0;
+  run_form({kKeyCtrlW}, 0, 0, 1, 0, &ended);
+  EXPECT_EQ(ended, kKeyCtrlW);
+  EXPECT_GE(field_add_text(0, 0, &texts[0]), 0) << "the form gave its fields back";
+  run_form({kKeyEsc}, 0, 0, 1, 0, nullptr);
+}
+
+int memo_opened = 0;
+int open_memo(int, char*, int) {
+  ++memo_opened;
+  return 0;
+}
+
+TEST_F(FormTest, MemoOnEnterOnlyWithAMemo) {
+  memo_opened = 0;
+  char empty[11] = "         0", full[11] = "         3";
+  field_add(1, 2, empty, 'M');
+  field_on_enter(open_memo, 0);
+  field_add(2, 2, full, 'M');
+  field_on_enter(open_memo, 0);
+  run_form({kKeyTab, kKeyTab}, 0, 0, 1, kKeyEsc, nullptr);
+  EXPECT_EQ(memo_opened, 1);
+}
+
 }  // namespace
 }  // namespace kovu
