@@ -219,6 +219,17 @@ TEST_F(CalendarTest, TypedDateWindowLayout) {
   EXPECT_EQ(input_window, " Input date: |15/03/1997");
 }
 
+// A calendar one row high shows a week at a time; PgDn and PgUp page through it.
+TEST_F(CalendarTest, PagingASmallGrid) {
+  for (uint16_t k : {kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgUp, kKeyEnter}) headless_push_key(k);
+  char date[11] = "15/03/1997";
+  EXPECT_EQ(calendar(kTop, kLeft, kTop + 2, kRight, kNormal, kSelected, kFrame, kDoubleFrame,
+                     kDayLabels, 14, date),
+            1);
+  EXPECT_STREQ(date, "23/03/1997");
+  EXPECT_EQ(screen_text(kTop + 1, day_col(0), 2), "17") << "the last page shown started at the 17th";
+}
+
 std::vector<int> bar_rows;
 void note_bar(int row) { bar_rows.push_back(row); }
 

@@ -508,6 +508,21 @@ TEST_F(FormTest, IntegerTooWideForItsFieldIsKept) {
   EXPECT_EQ(screen_text(kScreenRow, kScreenCol, 4), "****");
 }
 
+// A picture that lets the point be typed over makes a number the field cannot hold:
+// the cursor stays with a bell, and giving the form up leaves the variable alone.
+TEST_F(FormTest, NumberThatDoesNotFitIsRefused) {
+  char number[5] = "1.50";
+  int slot = field_add(kRow, kCol, number, 'N');
+  field_picture("9999");
+  field_get(slot)->decimals = 2;
+  int ended = 0;
+  FormPeek peek = run_form({'1', '2', '3', '4', kKeyEnter}, kScreenRow, kScreenCol, 4, kKeyEsc, &ended);
+  EXPECT_EQ(peek.bells, 1);
+  EXPECT_EQ(peek.row_text, "1234");
+  EXPECT_EQ(ended, kKeyEsc);
+  EXPECT_STREQ(number, "1.50");
+}
+
 TEST_F(FormTest, FullFieldPool) {
   // Adding fails once the pool has reached its size limit; the setters then do nothing.
   std::vector<char> texts(4000, 'a');
