@@ -131,7 +131,7 @@ int kit_init(int window_count, int field_count) {
     base_window = static_cast<int16_t>(win_define(0, 0, 24, 79));
   }
   if (field_count > 0 && !field_pool.block) {
-    if (pool_create(field_pool, field_count, static_cast<int>(sizeof(Field)), 5) != 0) return -1;
+    if (pool_create(field_pool, field_count, static_cast<int>(sizeof(Field)), 10) != 0) return -1;
   }
   return 0;
 }

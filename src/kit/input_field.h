@@ -1,0 +1,79 @@
+// Input fields of a form: adding them to the current window, their settings, and how
+// a field's bound variable becomes the edit text and goes back.
+//
+// Each adding operation attaches a field to the current window and returns its slot
+// (-1 when the field pool cannot grow); the setters act on the field added last and do
+// nothing after a failed add. Fields live until the end of the next `form_read` or
+// until their window is released.
+//
+// Binding: 'C' a text of `length` characters (no terminator is written), 'D' a date as
+// 8 characters CCYYMMDD, 'N' a numeric text of `length` characters, 'i' an int16_t,
+// 'l' an int32_t, 'M' a memo's block number as 10 characters (the field shows the memo
+// marker). The variable is written only when the cursor leaves the field.
+//
+// The form-wide state persists for the whole run: `insert_mode` (0 overwrite),
+// `beep_on_field_change` (a bell on every field change), `date_now_mode` (the calendar
+// on entering a record's date field), `char_code_display` (the code of the character
+// under the cursor shown on the main screen).
+#pragma once
+
+#include <cstdint>
+
+#include "kit/field.h"
+
+namespace kovu {
+
+extern int16_t insert_mode;
+extern int16_t beep_on_field_change;
+extern int16_t date_now_mode;
+extern int16_t char_code_display;
+// The companion program's key set for form_read (its own keys, no Windows Cyrillic
+// conversion, no Ctrl-D, Ctrl-E, F5 or F6; F9 switches a memo field).
+extern bool form_companion_keys;
+
+int field_add(int row, int column, void* variable, char type);
+int field_add_text(int row, int column, char* variable);
+int field_add_date(int row, int column, char* variable);
+int field_add_int(int row, int column, int16_t* variable);
+int field_add_long(int row, int column, int32_t* variable);
+void form_field_attr(uint32_t attribute);
+void field_picture(const char* picture);
+void field_size(int length, int width);
+void field_on_enter(FieldEnter function, int argument);
+void field_on_leave(FieldLeave function);
+void field_zones(const Zone* zones, int count);
+int form_beep(int flag);
+// Edits the current window's fields; returns the key that ended the form (0 at once
+// when the window has none). Releases the window's fields at the end.
+int form_read();
+// Writes a field's value, formatted, at its position in its attribute.
+void field_show(int field);
+
+// The record of a field slot, or nullptr.
+Field* field_get(int field);
+// The slot of the field added last, -1 when the last add failed.
+int field_last_added();
+
+// What the program installs for the parts of a form that live above the kit.
+// Ctrl-E: edits a byte as a bit pattern; returns the new byte, 0 for no change.
+using BitmapEditor = int (*)(int value);
+void form_set_bitmap_editor(BitmapEditor editor);
+// The screen cell where the character-code display (F6) starts; row 23, column 62
+// until the main screen says where its bottom frame line is.
+void form_set_code_cell(int row, int column);
+
+// Used by the form reader. The edit text has room for kEditCapacity characters.
+// Settles length, width and decimals from the type, the picture and the variable.
+void field_prepare(Field* field);
+// The edit text of the field's value, `length` characters and a terminator.
+// `memo_number`: a memo field edited as its block number (F5).
+void field_format(Field* field, char* text, bool memo_number);
+// The picture the field is edited with: its own, else its type's, else "".
+void field_working_picture(const Field* field, bool memo_number, char* out);
+// Stores the edit text into the variable. Returns 0, or -1 when a number does not fit
+// the field (the variable is then left as it was).
+int field_store_text(Field* field, const char* text, bool memo_number);
+// True when a memo field's block number is not 0.
+bool field_memo_present(const Field* field);
+
+}  // namespace kovu
