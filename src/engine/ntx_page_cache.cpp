@@ -7,6 +7,8 @@
 // its recent pages while memory allows, and a busy index cannot starve the others.
 #include "engine/ntx_page_cache.h"
 
+#include <cstring>
+
 #include "engine/ntx_format.h"
 #include "engine/work_area.h"
 #include "platform/file_io.h"
@@ -121,6 +123,14 @@ void cache_free_buffer(int slot) {
 int cache_write(IndexHandle* ix, int slot) {
   PageBuffer* pb = page_buffer(slot);
   pb->dirty = 0;
+  // The right-most slot carries only a child; its record number and key are cleared
+  // because some readers take a non-zero record number there for an entry.
+  int n = page_count(pb->page);
+  if (n <= hdr_max_keys(ix)) {
+    int at = get16(pb->page + 2 + 2 * n);
+    if (at >= 4 && at + hdr_item_size(ix) <= kNtxPageSize)
+      std::memset(pb->page + at + 4, 0, 4 + hdr_key_size(ix));
+  }
   if (file_write_at(ix->handle, pb->file_offset, pb->page, kNtxPageSize) != kNtxPageSize)
     return -1;
   return 0;
@@ -262,7 +272,10 @@ int cache_free_page(int handle, int slot) {
   if (!ix || !pb) return -1;
   put32(pb->page, hdr_free(ix));
   put32(ix->header + 8, pb->file_offset);
-  int rc = cache_write(ix, slot);
+  pb->dirty = 0;
+  int rc = file_write_at(ix->handle, pb->file_offset, pb->page, kNtxPageSize) == kNtxPageSize
+               ? 0
+               : -1;
   cache_free_buffer(slot);
   return rc;
 }
