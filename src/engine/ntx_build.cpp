@@ -3,7 +3,7 @@
 // and written bottom-up in one sequential pass from offset 1024, the root last.
 //
 // Memory: the sort takes at most the sort budget (entries of key size + 4 bytes plus
-// a 16-byte sort record each), whatever the table's size; a larger table spills runs
+// two 16-byte sort records each), whatever the table's size; a larger table spills runs
 // of that size to the temporary file ("D3XXXXXX" beside the index) and the merge
 // divides the same budget among the runs' read buffers.
 //
@@ -122,14 +122,15 @@ class Sorter {
   Sorter(int key_size, std::string directory) : key_size_(key_size), dir_(std::move(directory)) {
     entry_ = key_size + 4;
     size_t budget = std::max(sort_budget, kMinimumBudget);
-    capacity_ = std::max<size_t>(2, budget / (entry_ + sizeof(SortRecord)));
+    capacity_ = std::max<size_t>(2, budget / (entry_ + 2 * sizeof(SortRecord)));
   }
   ~Sorter() { discard(); }
 
   bool start() {
     entries_ = static_cast<unsigned char*>(std::malloc(capacity_ * entry_));
     order_ = static_cast<SortRecord*>(std::malloc(capacity_ * sizeof(SortRecord)));
-    return entries_ && order_;
+    spare_ = static_cast<SortRecord*>(std::malloc(capacity_ * sizeof(SortRecord)));
+    return entries_ && order_ && spare_;
   }
 
   bool add(const unsigned char* key, int32_t recno) {
@@ -153,7 +154,8 @@ class Sorter {
     if (fd_ < 0) return true;
     if (count_ > 0 && !spill()) return false;
     std::free(order_);
-    order_ = nullptr;
+    std::free(spare_);
+    order_ = spare_ = nullptr;
     // The run buffers share the entry buffer.
     size_t runs = run_starts_.size();
     share_ = std::max<size_t>(1, capacity_ / runs);
@@ -178,6 +180,9 @@ class Sorter {
   const unsigned char* next() {
     if (fd_ < 0) {
       if (emitted_ >= count_) return nullptr;
+      // The entries are read in key order, all over the buffer: fetch ahead.
+      if (emitted_ + 16 < count_)
+        __builtin_prefetch(entries_ + static_cast<size_t>(order_[emitted_ + 16].index) * entry_);
       return entries_ + static_cast<size_t>(order_[emitted_++].index) * entry_;
     }
     if (last_run_ >= 0) {
@@ -209,8 +214,9 @@ class Sorter {
     }
     std::free(entries_);
     std::free(order_);
+    std::free(spare_);
     entries_ = nullptr;
-    order_ = nullptr;
+    order_ = spare_ = nullptr;
     return ok;
   }
 
@@ -231,19 +237,43 @@ class Sorter {
     }
   };
 
+  // Radix passes over the 8-byte prefix (a pass is skipped when every entry has the
+  // same byte there), then each run of equal prefixes is put in order by the rest of
+  // the key and the record number.
   void sort_buffer() {
+    if (count_ < 2) return;
+    SortRecord* from = order_;
+    SortRecord* to = spare_;
+    for (int shift = 0; shift < 64; shift += 8) {
+      size_t counts[256] = {};
+      for (size_t i = 0; i < count_; ++i) ++counts[(from[i].prefix >> shift) & 0xFF];
+      if (counts[(from[0].prefix >> shift) & 0xFF] == count_) continue;
+      size_t sum = 0;
+      for (size_t& c : counts) {
+        size_t n = c;
+        c = sum;
+        sum += n;
+      }
+      for (size_t i = 0; i < count_; ++i) to[counts[(from[i].prefix >> shift) & 0xFF]++] = from[i];
+      std::swap(from, to);
+    }
+    if (from != order_) std::memcpy(order_, from, count_ * sizeof(SortRecord));
     const unsigned char* base = entries_;
     const size_t entry = entry_;
     const int key_size = key_size_;
-    std::sort(order_, order_ + count_, [base, entry, key_size](const SortRecord& a,
-                                                               const SortRecord& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    auto rest_then_recno = [base, entry, key_size](const SortRecord& a, const SortRecord& b) {
       if (key_size > 8) {
         int c = std::memcmp(base + a.index * entry + 8, base + b.index * entry + 8, key_size - 8);
         if (c != 0) return c < 0;
       }
       return a.recno < b.recno;
-    });
+    };
+    for (size_t i = 0; i < count_;) {
+      size_t j = i + 1;
+      while (j < count_ && order_[j].prefix == order_[i].prefix) ++j;
+      if (j - i > 1) std::sort(order_ + i, order_ + j, rest_then_recno);
+      i = j;
+    }
   }
 
   bool spill() {
@@ -256,6 +286,8 @@ class Sorter {
     std::vector<unsigned char> out;
     out.reserve(std::min<size_t>(count_, 4096) * entry_);
     for (size_t i = 0; i < count_; ++i) {
+      if (i + 16 < count_)
+        __builtin_prefetch(entries_ + static_cast<size_t>(order_[i + 16].index) * entry_);
       const unsigned char* e = entries_ + static_cast<size_t>(order_[i].index) * entry_;
       out.insert(out.end(), e, e + entry_);
       if (out.size() >= 4096 * entry_ || i + 1 == count_) {
@@ -286,6 +318,7 @@ class Sorter {
   std::string dir_;
   unsigned char* entries_ = nullptr;
   SortRecord* order_ = nullptr;
+  SortRecord* spare_ = nullptr;  // the radix passes' second array
   size_t count_ = 0, emitted_ = 0;
   int fd_ = -1;
   std::string temp_path_;
