@@ -50,6 +50,11 @@ struct IndexHandle {
   uint32_t file_end;          // where the next page is appended, 0 when unknown
   uint64_t file_device;       // identity of the file, so one file has one handle
   uint64_t file_inode;
+  // The entry the index rested on when another program's change dropped the cached
+  // pages (kNtxMaxKeySize bytes, owned), so that moving on continues from there.
+  unsigned char* saved_key;
+  int32_t saved_recno;
+  int16_t reposition;         // 1 saved_key holds the place, 2 it was after the end
   unsigned char header[kNtxHeaderBytes];
 };
 
@@ -82,7 +87,19 @@ int ntx_flush(int handle);
 // and ntx_create do this themselves.
 void ntx_install_hooks();
 
-// Searching and moving. ntx_seek: 0 whole key found, 1 a shorter key found as a
+// Searching and moving. Every operation that reads the tree takes the index lock
+// first and keeps it until ntx_flush (or table_unlock (area, -1), closing or
+// deselecting): a caller that only reads should flush when it is done looking, so that
+// other programs can change the index meanwhile. When another program changed the
+// index since, the next move starts again from the entry this index rested on.
+//
+// For record order: ntx_top / ntx_bottom put the index on its first or last entry and
+// ntx_recno names the record; ntx_skip moves by entries and returns how far it went
+// (less than asked at either end; after the end, ntx_at_end); ntx_position_on_record
+// puts the index on the entry of the area's current record, so that a move in index
+// order can start from a record reached otherwise (a go to, a search).
+//
+// ntx_seek: 0 whole key found, 1 a shorter key found as a
 // prefix, 2 not found (on the next greater key), 3 above every key, -1 error.
 int ntx_seek(int handle, const unsigned char* key, int length);
 // 0 on that entry; 1 the key is there for other records only; 2, 3 as ntx_seek; 4 the
@@ -99,6 +116,10 @@ bool ntx_entry(int handle, NtxEntry* entry);
 int32_t ntx_recno(int handle);
 // True when the index is positioned after its last key (a seek or skip ran off).
 bool ntx_at_end(int handle);
+// Puts the index on the entry of the area's current record (its key evaluated on the
+// record buffer and `recno`). 0 on it; 1 the record has no entry (positioned where its
+// key would be); -1 error.
+int ntx_position_on_record(int handle, int32_t recno);
 
 // 0 added; 1 refused, the key is in this unique index; 2 the entry is there; -1 error.
 int ntx_add_key(int handle, const unsigned char* key, int32_t recno);

@@ -471,6 +471,7 @@ int build_one(int handle) {
       ntx_header_valid(head) == 0)
     ix->seen_version = get16(head + 2);
   cache_drop(handle, false);
+  ix->reposition = 0;
 
   if (set_key_parameters(ix, wa) != 0) return -1;
   const int key_size = hdr_key_size(ix);

@@ -36,6 +36,8 @@ std::string index_path(const std::string& name) {
   return resolve_name_case(name_with_extension(name, ".NTX"));
 }
 
+void give_back_slot(int slot);
+
 // Takes an index slot at the head of the area's list.
 int take_slot(WorkArea* wa, int area) {
   int slot = pool_alloc(handles(), wa->first_index);
@@ -43,6 +45,12 @@ int take_slot(WorkArea* wa, int area) {
   IndexHandle* ix = ntx_handle_raw(slot);
   ix->handle = -1;
   ix->area = s16(area);
+  ix->saved_key = static_cast<unsigned char*>(std::malloc(kNtxMaxKeySize));
+  if (!ix->saved_key) {
+    table_area(area)->first_index = s16(slot);
+    give_back_slot(slot);
+    return -1;
+  }
   ix->path = ix->released_oldest = ix->released_newest = -1;
   ix->released_limit = kNtxReleasedLimit;
   table_area(area)->first_index = s16(slot);
@@ -55,6 +63,7 @@ void give_back_slot(int slot) {
   if (ix->handle >= 0) file_close(ix->handle);
   expr_free(ix->key_code);
   std::free(ix->name);
+  std::free(ix->saved_key);
   WorkArea* wa = table_area(ix->area);
   if (wa) {
     if (wa->first_index == slot) wa->first_index = ix->links.prev;
@@ -344,6 +353,14 @@ int ntx_lock(int handle, bool wait) {
   if (hdr_version(ix) != ix->seen_version) {
     ix->seen_version = hdr_version(ix);
     ix->file_end = 0;
+    NtxEntry e;
+    if (ntx_entry(handle, &e)) {
+      std::memcpy(ix->saved_key, e.key, hdr_key_size(ix));
+      ix->saved_recno = e.recno;
+      ix->reposition = 1;
+    } else {
+      ix->reposition = ntx_at_end(handle) ? 2 : 0;
+    }
     // Nothing here is dirty (a flush came before the lock was let go), so the pages
     // are dropped without writing over the other program's.
     cache_drop(handle, false);

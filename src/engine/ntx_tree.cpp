@@ -183,6 +183,7 @@ int ntx_seek(int handle, const unsigned char* key, int length) {
   IndexHandle* ix = ntx_handle(handle);
   if (!ix || length < 0) return -1;
   if (ntx_lock(handle, true) != 0) return -1;
+  ix->reposition = 0;
   int k = std::min(length, hdr_key_size(ix));
   if (cache_to_root(handle) != 0) return -1;
   for (;;) {
@@ -227,6 +228,7 @@ int ntx_top(int handle) {
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -1;
   if (ntx_lock(handle, true) != 0) return -1;
+  ix->reposition = 0;
   if (cache_to_root(handle) != 0) return -1;
   current(ix)->position = 0;
   if (descend_to_leaf(handle, true) != 0) return -1;
@@ -239,6 +241,7 @@ int ntx_bottom(int handle) {
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -1;
   if (ntx_lock(handle, true) != 0) return -1;
+  ix->reposition = 0;
   if (cache_to_root(handle) != 0) return -1;
   PageBuffer* pb = current(ix);
   pb->position = s16(page_count(pb->page));
@@ -255,6 +258,23 @@ int32_t ntx_skip(int handle, int32_t n) {
   if (ntx_lock(handle, true) != 0) return -n;
   const int32_t d = n >= 0 ? 1 : -1;
   int32_t r = n;
+  if (ix->reposition == 1) {
+    // Back to the entry this index rested on before another program's change; when
+    // that entry is gone, the index stands on its successor, one step forward.
+    unsigned char key[kNtxMaxKeySize];
+    std::memcpy(key, ix->saved_key, hdr_key_size(ix));
+    int rc = ntx_find_entry(handle, key, hdr_key_size(ix), ix->saved_recno);
+    if (rc < 0) return -n;
+    if ((rc == 1 || rc == 2) && d > 0) {
+      r -= 1;
+      if (r == 0) return n;
+    }
+  } else if (ix->reposition == 2) {
+    ix->reposition = 0;
+    int rc = ntx_bottom(handle);
+    if (rc < 0) return -n;
+    if (rc == 0) current(ix)->position = s16(page_count(current(ix)->page));
+  }
   if (ix->path < 0 || current(ix)->position < 0) {
     int rc = ntx_top(handle);
     if (rc == 3) return 0;
@@ -346,6 +366,18 @@ int32_t ntx_recno(int handle) {
 bool ntx_at_end(int handle) {
   IndexHandle* ix = ntx_handle(handle);
   return ix && ix->path >= 0 && past_end(ix);
+}
+
+int ntx_position_on_record(int handle, int32_t recno) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix) return -1;
+  const unsigned char* key = ntx_current_key(handle);
+  if (!key) return -1;
+  unsigned char copy[kNtxMaxKeySize];
+  std::memcpy(copy, key, hdr_key_size(ix));
+  int rc = ntx_find_entry(handle, copy, hdr_key_size(ix), recno);
+  if (rc < 0) return -1;
+  return rc == 0 ? 0 : 1;
 }
 
 int ntx_add_key(int handle, const unsigned char* key, int32_t recno) {

@@ -66,6 +66,32 @@ TEST_F(NtxSharing, TheOtherProgramsChangesAreSeenThroughTheVersion) {
   EXPECT_EQ(r.entries.front().key, "B0        ");
 }
 
+TEST_F(NtxSharing, MovingOnAfterTheOtherProgramsChangeContinuesFromTheSameEntry) {
+  const unsigned char* key = reinterpret_cast<const unsigned char*>("R1100     ");
+  ASSERT_EQ(ntx_seek(handle, key, 10), 0);
+  ntx_flush(handle);
+  std::string out;
+  // Record 7 (R1006) moves to the front and 50 keys come in after R.
+  ASSERT_EQ(testing::run_command(writer(50, 7, "A"), &out), 0) << out;
+  ASSERT_EQ(ntx_skip(handle, 1), 1);
+  EXPECT_EQ(ntx_recno(handle), 102) << "the entry after R1100, not the top";
+  ASSERT_EQ(ntx_skip(handle, -2), -2);
+  EXPECT_EQ(ntx_recno(handle), 100);
+  ntx_flush(handle);
+  // The entry the index rested on was the one removed: the next is its successor.
+  ASSERT_EQ(ntx_seek(handle, reinterpret_cast<const unsigned char*>("R1200     "), 10), 0);
+  ntx_flush(handle);
+  ASSERT_EQ(testing::run_command(writer(0, 201, "B"), &out), 0) << out;
+  ASSERT_EQ(ntx_skip(handle, 1), 1);
+  EXPECT_EQ(ntx_recno(handle), 202);
+  // And a record reached by number puts the index on its entry.
+  ASSERT_EQ(table_go(area, 250), 0);
+  ASSERT_EQ(ntx_position_on_record(handle, 250), 0);
+  ASSERT_EQ(ntx_skip(handle, 1), 1);
+  EXPECT_EQ(ntx_recno(handle), 251);
+  ntx_flush(handle);
+}
+
 TEST_F(NtxSharing, AWriterRunningAlongsideIsSeenWhileReading) {
   std::string out;
   ASSERT_EQ(testing::run_command("(" + writer(400, 0, "C") + ") >/dev/null 2>&1 &", &out), 0);
