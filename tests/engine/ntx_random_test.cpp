@@ -11,6 +11,7 @@
 
 #include "engine/ntx.h"
 #include "engine/table.h"
+#include "engine/work_area.h"
 #include "support/ntx_check.h"
 #include "support/ntx_tables.h"
 #include "support/temp_dir.h"
@@ -46,10 +47,18 @@ void expect_matches(const std::string& path, const Reference& ref, int handle) {
   ASSERT_TRUE(walked == r.entries);
 }
 
-TEST_F(NtxRandom, InterleavedAddsAndRemovesKeepTheTreeValid) {
+// The page pool as the engine sizes it, and one held to 16 pages, so that released
+// pages are evicted (dirty ones written) and read back all the time.
+class NtxRandomPool : public NtxRandom, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NtxRandomPool, InterleavedAddsAndRemovesKeepTheTreeValid) {
   // Keys of 100 bytes give 8 keys a page and deep trees; keys of 4 bytes wide pages.
   int area = make_table(dir.file("t.dbf"), {field_spec("WIDE", 'C', 100), field_spec("NARROW", 'C', 4)});
   ASSERT_GE(area, 0);
+  if (GetParam() > 0) {
+    SlotPool& pages = engine().page_buffers;
+    pages.max_bytes = kPoolHeaderBytes + static_cast<size_t>(GetParam()) * pool_record_size(pages);
+  }
   int wide = ntx_create(dir.file("wide.ntx"), "WIDE", false, false);
   int narrow = ntx_create(dir.file("narrow.ntx"), "NARROW", false, false);
   table_unlock(area, -1);
@@ -97,6 +106,7 @@ TEST_F(NtxRandom, InterleavedAddsAndRemovesKeepTheTreeValid) {
       deepest = std::max(deepest, ntx_check_file(s.file).depth);
     }
   }
+  if (GetParam() > 0) EXPECT_LE(pool_capacity(engine().page_buffers), GetParam());
   EXPECT_GE(largest, 1000u);
   EXPECT_GE(deepest, 4) << "the test must reach trees several levels deep";
   // Empty them completely: the root ends up an empty leaf.
@@ -108,6 +118,8 @@ TEST_F(NtxRandom, InterleavedAddsAndRemovesKeepTheTreeValid) {
     EXPECT_EQ(ntx_top(s.handle), 3);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pools, NtxRandomPool, ::testing::Values(0, 16));
 
 // A several-level index to damage: 100-byte keys, 600 records.
 class NtxDamaged : public NtxRandom {
