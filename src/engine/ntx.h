@@ -55,6 +55,9 @@ struct IndexHandle {
   unsigned char* saved_key;
   int32_t saved_recno;
   int16_t reposition;         // 1 saved_key holds the place, 2 it was after the end
+  // Bytes 278 and 279 of the header page as opened: another engine marks a unique
+  // index there (with signature 6), and a rebuild keeps that mark.
+  unsigned char unique_mark[2];
   unsigned char header[kNtxHeaderBytes];
 };
 

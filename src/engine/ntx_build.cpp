@@ -98,7 +98,8 @@ int set_key_parameters(IndexHandle* ix, WorkArea* wa) {
   if (size < 1 || size > kNtxMaxKeySize) return -1;
   int half = ntx_half_page(size);
   if (half < 1) return -1;
-  put16(ix->header, ix->unique ? kNtxUniqueSignature : kNtxSignature);
+  bool foreign_mark = ix->unique_mark[0] != 0 || ix->unique_mark[1] != 0;
+  put16(ix->header, ix->unique && !foreign_mark ? kNtxUniqueSignature : kNtxSignature);
   put16(ix->header + 2, static_cast<uint16_t>(ix->seen_version + 1));
   put32(ix->header + 4, 0);
   put32(ix->header + 8, 0);
@@ -517,6 +518,7 @@ int build_one(int handle) {
   ix->file_end = 0;
   unsigned char page0[kNtxPageSize] = {};
   std::memcpy(page0, ix->header, kNtxHeaderBytes);
+  if (ix->unique) std::memcpy(page0 + kNtxHeaderBytes, ix->unique_mark, 2);
   if (file_truncate(ix->handle, static_cast<int64_t>(writer.root()) + kNtxPageSize) != 0 ||
       file_write_at(ix->handle, 0, page0, kNtxPageSize) != kNtxPageSize)
     return -1;

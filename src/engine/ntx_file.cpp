@@ -250,6 +250,10 @@ int ntx_open(const std::string& name) {
   // the signature; either one makes it unique here.
   ix->unique = hdr_signature(ix) == kNtxUniqueSignature ||
                (got >= kNtxHeaderBytes + 2 && (head[278] != 0 || head[279] != 0));
+  if (got >= kNtxHeaderBytes + 2 && hdr_signature(ix) == kNtxSignature) {
+    ix->unique_mark[0] = head[278];
+    ix->unique_mark[1] = head[279];
+  }
   ix->seen_version = hdr_version(ix);
   ix->locked = 0;
   ix->file_end = 0;

@@ -290,5 +290,25 @@ TEST_F(NtxFixtures, OtherEnginesIndexesStayCorrectThroughChangesMadeHere) {
   }
 }
 
+TEST_F(NtxFixtures, RebuildingKeepsTheOtherEnginesIndexesAsItReadsThem) {
+  table_select(area);
+  ASSERT_EQ(ntx_reindex(-1), 0);
+  table_unlock(area, -1);
+  auto id = testing::read_file(dir.file("ord_id.ntx"));
+  EXPECT_EQ(id[0] | (id[1] << 8), 6) << "the unique mark stays the other engine's";
+  EXPECT_EQ(id[278], 1);
+  for (auto& ix : indexes) {
+    SCOPED_TRACE(ix.file);
+    auto r = ntx_check_file(dir.file(ix.file));
+    ASSERT_TRUE(r.valid) << r.problem;
+    EXPECT_EQ(perl_verdict(ix), "entries 20000 wrong 0 disorder 0 missing 0\n");
+  }
+  ASSERT_EQ(ntx_close(indexes[2].handle), 0);
+  table_select(area);
+  int h = ntx_open(dir.file("ord_id.ntx"));
+  ASSERT_GE(h, 0);
+  EXPECT_TRUE(ntx_unique(h));
+}
+
 }  // namespace
 }  // namespace kovu
