@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/ntx.h"
 #include "engine/table.h"
 #include "support/ntx_check.h"
@@ -418,10 +420,36 @@ TEST_F(NtxIndex, SpilledRunsMergeToTheSameFile) {
   ASSERT_EQ(mem.size(), runs.size());
   EXPECT_TRUE(std::equal(mem.begin() + 4, mem.end(), runs.begin() + 4));
   EXPECT_TRUE(check("runs.ntx").valid);
-  // No temporary run file is left behind.
+  // A unique build that fails on a duplicate while merging spilled runs leaves
+  // neither its index nor a run file behind.
+  table_select(area);
+  EXPECT_LT(ntx_create(dir.file("u.ntx"), "NAME", true, false), 0);
+  table_unlock(area, -1);
+  EXPECT_FALSE(testing::file_exists_for_test(dir.file("u.ntx")));
   std::string listing;
   testing::run_command("ls " + dir.path(), &listing);
   EXPECT_EQ(listing.find("D3"), std::string::npos) << listing;
+}
+
+TEST_F(NtxIndex, TheIndexLockIsRefusedWithoutWaitingWhileAnotherHoldsIt) {
+  int area = table_with_names({"A", "B"});
+  int h = build(area, "NAME");
+  ASSERT_GE(h, 0);
+  ntx_flush(h);
+  // Another open of the file is another holder, as another program would be.
+  bool read_only = false;
+  int other = file_open_shared(dir.file("i.ntx"), kOpenExisting, &read_only);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(lock_region(other, kLockBase, 1, false), 0);
+  EXPECT_EQ(ntx_lock(h, false), -2);
+  unlock_region(other, kLockBase, 1);
+  EXPECT_EQ(ntx_lock(h, false), 0);
+  // While this program holds it, the other is kept out until the flush.
+  EXPECT_EQ(lock_region(other, kLockBase, 1, false), -2);
+  EXPECT_EQ(ntx_flush(h), 0);
+  EXPECT_EQ(lock_region(other, kLockBase, 1, false), 0);
+  unlock_region(other, kLockBase, 1);
+  close(other);
 }
 
 TEST_F(NtxIndex, DateAndExpressionKeys) {
