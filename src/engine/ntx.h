@@ -100,7 +100,8 @@ void ntx_install_hooks();
 // ntx_recno names the record; ntx_skip moves by entries and returns how far it went
 // (less than asked at either end; after the end, ntx_at_end); ntx_position_on_record
 // puts the index on the entry of the area's current record, so that a move in index
-// order can start from a record reached otherwise (a go to, a search).
+// order can start from a record reached otherwise (a go to, a search). After a record
+// write every index rests on the written record's new entry.
 //
 // ntx_seek: 0 whole key found, 1 a shorter key found as a
 // prefix, 2 not found (on the next greater key), 3 above every key, -1 error.
