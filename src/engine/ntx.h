@@ -101,7 +101,8 @@ void ntx_install_hooks();
 // (less than asked at either end; after the end, ntx_at_end); ntx_position_on_record
 // puts the index on the entry of the area's current record, so that a move in index
 // order can start from a record reached otherwise (a go to, a search). After a record
-// write every index rests on the written record's new entry.
+// write, an index whose key for the record changed rests on the record's new entry;
+// the others stay where they were.
 //
 // ntx_seek: 0 whole key found, 1 a shorter key found as a
 // prefix, 2 not found (on the next greater key), 3 above every key, -1 error.
