@@ -6,7 +6,8 @@
 // its position at its count, as a seek above every key leaves it).
 //
 // Invariants kept by every change: keys run in ascending unsigned byte order through
-// an in-order walk; the keys under the child of slot i are <= key i and those under the
+// an in-order walk, equal keys in ascending record-number order (as a build writes
+// them, so that an entry is found by one descent); the keys under the child of slot i are <= key i and those under the
 // right-most child are >= the last key; every page but the root holds at least one
 // key; a change raises the header version once, so other programs drop their cached
 // pages; changed pages are marked dirty and reach the disk through the page cache.
@@ -48,6 +49,61 @@ int search_page(IndexHandle* ix, PageBuffer* pb, const unsigned char* key, int k
   if (lo >= n) return 3;
   if (std::memcmp(item_key(page_item(pb->page, lo)), key, k) != 0) return 2;
   return k == hdr_key_size(ix) ? 0 : 1;
+}
+
+bool entry_before(const unsigned char* item, const unsigned char* key, int32_t recno, int size) {
+  int c = std::memcmp(item_key(item), key, size);
+  return c < 0 || (c == 0 && static_cast<uint32_t>(item_recno(item)) < static_cast<uint32_t>(recno));
+}
+
+bool entry_equal(const unsigned char* item, const unsigned char* key, int32_t recno, int size) {
+  return item_recno(item) == recno && std::memcmp(item_key(item), key, size) == 0;
+}
+
+// Left-most slot whose (key, record number) is >= the given pair: 0 that entry, 2 a
+// greater one, 3 past every entry of the page.
+int search_page_entry(IndexHandle* ix, PageBuffer* pb, const unsigned char* key, int32_t recno) {
+  const int size = hdr_key_size(ix);
+  int n = page_count(pb->page);
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (entry_before(page_item(pb->page, mid), key, recno, size))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  pb->position = s16(lo);
+  if (lo >= n) return 3;
+  return entry_equal(page_item(pb->page, lo), key, recno, size) ? 0 : 2;
+}
+
+// Puts the index on the first entry >= (key, record number), which is where equal
+// keys keep their record numbers in ascending order: 0 on that very entry, 2 on a
+// greater one, 3 after the end, -1 error. In an index whose equal keys stand in
+// another order (written elsewhere) the place is still among the equal keys.
+int seek_entry(int handle, const unsigned char* key, int32_t recno) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (ntx_lock(handle, true) != 0) return -1;
+  ix->reposition = 0;
+  if (cache_to_root(handle) != 0) return -1;
+  const int size = hdr_key_size(ix);
+  for (;;) {
+    PageBuffer* pb = current(ix);
+    int r = search_page_entry(ix, pb, key, recno);
+    if (r == 0) return 0;
+    if (!page_is_leaf(pb)) {
+      if (cache_descend(handle, true) != 0) return -1;
+      continue;
+    }
+    if (r != 3) return r;
+    while (cache_ascend(handle) == 0) {
+      pb = current(ix);
+      if (pb->position < page_count(pb->page))
+        return entry_equal(page_item(pb->page, pb->position), key, recno, size) ? 0 : 2;
+    }
+    return 3;
+  }
 }
 
 // Down to a leaf, leftmost or rightmost, from the current page.
@@ -210,6 +266,12 @@ int ntx_seek(int handle, const unsigned char* key, int length) {
 int ntx_find_entry(int handle, const unsigned char* key, int length, int32_t recno) {
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -1;
+  // Where record numbers ascend among equal keys the entry is found at once; the walk
+  // through the equal keys below serves indexes kept in another order.
+  if (length >= hdr_key_size(ix)) {
+    int r = seek_entry(handle, key, recno);
+    if (r != 2 && r != 3) return r;
+  }
   int r = ntx_seek(handle, key, length);
   if (r != 0 && r != 1) return r;
   int k = r == 1 ? std::min(length, hdr_key_size(ix)) : hdr_key_size(ix);
@@ -383,11 +445,18 @@ int ntx_position_on_record(int handle, int32_t recno) {
 int ntx_add_key(int handle, const unsigned char* key, int32_t recno) {
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -1;
-  int r = ntx_find_entry(handle, key, hdr_key_size(ix), recno);
+  const int size = hdr_key_size(ix);
+  if (ix->unique) {
+    int r = ntx_seek(handle, key, size);
+    if (r < 0) return -1;
+    if (r == 0) return ntx_recno(handle) == recno ? 2 : 1;
+  }
+  // Equal keys are kept in record-number order: the new entry goes before the first
+  // entry greater than it (after every equal key when its record is the newest).
+  int r = seek_entry(handle, key, recno);
   if (r < 0) return -1;
   if (r == 0) return 2;
-  if (ix->unique && (r == 1 || r == 4)) return 1;
-  if (r == 3 || r == 4) {
+  if (r == 3) {
     if (!page_is_leaf(current(ix)) && ntx_bottom(handle) < 0) return -1;
     PageBuffer* pb = current(ix);
     pb->position = s16(page_count(pb->page));
@@ -400,10 +469,10 @@ int ntx_add_key(int handle, const unsigned char* key, int32_t recno) {
   unsigned char item[8 + kNtxMaxKeySize];
   put32(item, 0);
   put32(item + 4, static_cast<uint32_t>(recno));
-  std::memcpy(item + 8, key, hdr_key_size(ix));
+  std::memcpy(item + 8, key, size);
   if (insert_item(handle, item) != 0) return -1;
   // Rest on the new entry, so that moving on continues from it.
-  return ntx_find_entry(handle, key, hdr_key_size(ix), recno) == 0 ? 0 : -1;
+  return seek_entry(handle, key, recno) == 0 ? 0 : -1;
 }
 
 int ntx_remove_key(int handle, const unsigned char* key, int32_t recno) {

@@ -142,6 +142,40 @@ TEST_F(NtxIndex, EqualKeysAscendByRecordNumberInBuildsAndAdds) {
   std::vector<int32_t> recnos;
   for (auto& e : r.entries) recnos.push_back(e.recno);
   EXPECT_EQ(recnos, (std::vector<int32_t>{2, 4, 6, 1, 3, 5}));
+  // An edit to an equal key takes its place by record number, as a rebuild would.
+  ASSERT_EQ(put_record(area, {"A"}, 3), 0);
+  recnos.clear();
+  for (auto& e : check().entries) recnos.push_back(e.recno);
+  EXPECT_EQ(recnos, (std::vector<int32_t>{2, 3, 4, 6, 1, 5}));
+}
+
+TEST_F(NtxIndex, EqualKeysInAnotherOrderAreStillFoundAndRemoved) {
+  int area = table_with_names({"A", "A", "A", "B"});
+  ASSERT_GE(build(area, "NAME"), 0);
+  ASSERT_EQ(ntx_close(ntx_find(dir.file("i.ntx"))), 0);
+  // Another program kept the equal keys as 3, 1, 2.
+  auto bytes = testing::read_file(dir.file("i.ntx"));
+  int32_t order[] = {3, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    size_t item = 1024 + (bytes[1024 + 2 + 2 * i] | (bytes[1024 + 3 + 2 * i] << 8));
+    bytes[item + 4] = static_cast<uint8_t>(order[i]);
+  }
+  testing::write_file(dir.file("i.ntx"), bytes);
+  table_select(area);
+  int h = ntx_open(dir.file("i.ntx"));
+  ASSERT_GE(h, 0);
+  std::string a = pad("A", 10);
+  auto key = reinterpret_cast<const unsigned char*>(a.c_str());
+  EXPECT_EQ(ntx_find_entry(h, key, 10, 2), 0);
+  EXPECT_EQ(ntx_recno(h), 2);
+  EXPECT_EQ(ntx_remove_key(h, key, 1), 0);
+  EXPECT_EQ(ntx_remove_key(h, key, 1), 1);
+  EXPECT_EQ(ntx_add_key(h, key, 5), 0);
+  auto r = check();
+  ASSERT_TRUE(r.valid) << r.problem;
+  std::vector<int32_t> recnos;
+  for (auto& e : r.entries) recnos.push_back(e.recno);
+  EXPECT_EQ(recnos, (std::vector<int32_t>{3, 2, 5, 4}));
 }
 
 TEST_F(NtxIndex, UniqueIndexesRefuseDuplicates) {

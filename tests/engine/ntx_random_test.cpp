@@ -37,10 +37,8 @@ void expect_matches(const std::string& path, const Reference& ref, int handle) {
   ASSERT_TRUE(r.valid) << r.problem;
   std::vector<std::pair<std::string, int32_t>> got;
   for (auto& e : r.entries) got.emplace_back(e.key, e.recno);
-  // Equal keys may stand in any record order; the set of entries must be exact.
-  std::vector<std::pair<std::string, int32_t>> sorted = got;
-  std::sort(sorted.begin(), sorted.end());
-  ASSERT_TRUE(std::equal(sorted.begin(), sorted.end(), ref.begin(), ref.end()))
+  // Exactly the reference's entries, equal keys in record-number order.
+  ASSERT_TRUE(std::equal(got.begin(), got.end(), ref.begin(), ref.end()))
       << "index holds " << got.size() << " entries, reference " << ref.size();
   auto walked = testing::engine_entries(handle);
   ASSERT_EQ(walked.size(), r.entries.size());
