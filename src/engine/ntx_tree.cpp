@@ -7,10 +7,11 @@
 //
 // Invariants kept by every change: keys run in ascending unsigned byte order through
 // an in-order walk, equal keys in ascending record-number order (as a build writes
-// them, so that an entry is found by one descent); the keys under the child of slot i are <= key i and those under the
-// right-most child are >= the last key; every page but the root holds at least one
-// key; a change raises the header version once, so other programs drop their cached
-// pages; changed pages are marked dirty and reach the disk through the page cache.
+// them, so that an entry is found by one descent); the keys under the child of slot i
+// are <= key i and those under the right-most child are >= the last key; every page
+// but the root holds at least one key; a change raises the header version once, so
+// other programs drop their cached pages; changed pages are marked dirty and reach the
+// disk through the page cache.
 //
 // Pages come from disk through checks (ntx_format.h) and the path's depth and cycle
 // limits (ntx_page_cache.h), so a damaged file ends an operation with -1, never with a
