@@ -17,6 +17,8 @@
 // limits (ntx_page_cache.h), so a damaged file ends an operation with -1, never with a
 // read outside a page or an endless walk.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/ntx_format.h"
@@ -316,6 +318,7 @@ int ntx_bottom(int handle) {
 }
 
 int32_t ntx_skip(int handle, int32_t n) {
+  if (n == INT32_MIN) n = -INT32_MAX;  // so that -n stays a number
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -n;
   if (ntx_lock(handle, true) != 0) return -n;
