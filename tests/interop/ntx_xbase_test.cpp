@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -139,6 +140,32 @@ TEST_F(NtxXBase, EveryIndexBuiltHereReadsTheSame) {
     SCOPED_TRACE(std::string(c.file) + " after changes");
     expect_perl_agrees(c.file, c.type);
   }
+}
+
+TEST_F(NtxXBase, ADeepIndexAfterSplitsAndFreedPagesReadsTheSame) {
+  int area = make_table(dir.file("w.dbf"), {field_spec("WIDE", 'C', 100)});
+  ASSERT_GE(area, 0);
+  int h = ntx_create(dir.file("wide.ntx"), "WIDE", false, false);
+  table_unlock(area, -1);
+  ASSERT_GE(h, 0);
+  std::mt19937 rng(5);
+  std::vector<std::pair<std::string, int32_t>> live;
+  for (int i = 0; i < 2000; ++i) {
+    std::string key = "K" + std::to_string(rng() % 700);
+    key.resize(100, ' ');
+    live.emplace_back(key, i + 1);
+    ASSERT_EQ(ntx_add_key(h, reinterpret_cast<const unsigned char*>(key.data()), i + 1), 0);
+  }
+  std::shuffle(live.begin(), live.end(), rng);
+  for (int i = 0; i < 1500; ++i)
+    ASSERT_EQ(ntx_remove_key(h, reinterpret_cast<const unsigned char*>(live[i].first.data()),
+                             live[i].second),
+              0);
+  ntx_flush(h);
+  auto r = ntx_check_file(dir.file("wide.ntx"));
+  EXPECT_GT(r.free_pages, 0) << "pages were freed";
+  EXPECT_GE(r.depth, 3);
+  expect_perl_agrees("wide.ntx", 'C');
 }
 
 // The orders fixture with the five indexes the other engine wrote.
