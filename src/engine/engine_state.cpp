@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "engine/ntx.h"
 #include "engine/table.h"
 #include "platform/console.h"
 
@@ -13,8 +14,11 @@ EngineState state;
 BellFunction bell_function = nullptr;
 
 // Page buffers hold an NTX page (1024 bytes) plus their bookkeeping.
-constexpr int kPageBufferRecordSize = 1036;
-constexpr int kIndexHandleRecordSize = 256;
+constexpr int kPageBufferRecordSize = sizeof(PageBuffer);
+constexpr int kIndexHandleRecordSize = sizeof(IndexHandle);
+// The page pool may grow past the 64 KB of one block: every open index keeps up to
+// its 20 released pages cached, so 4,096 pages (about 4 MB) serve some 200 indexes.
+constexpr size_t kPagePoolMaxBytes = kPoolHeaderBytes + 4096u * sizeof(PageBuffer);
 }  // namespace
 
 EngineState& engine() { return state; }
@@ -28,6 +32,7 @@ int engine_start(int areas, int index_handles, int page_buffers, int work_buffer
     pool_destroy(state.index_handles);
     return -1;
   }
+  state.page_buffers.max_bytes = kPagePoolMaxBytes;
   if (work_buffer_size < 1) work_buffer_size = 1;
   state.work_buffer = static_cast<unsigned char*>(std::calloc(1, work_buffer_size));
   if (!state.work_buffer) {

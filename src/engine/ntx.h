@@ -1,0 +1,152 @@
+// NTX index files: the records of an open index and of a cached page, and the
+// operations on them (opening, creating, closing, locking, searching, moving, adding
+// and removing keys, and rebuilding from the table).
+//
+// Layering: ntx_file (open, create, close, lock, flush, the table's hooks) over
+// ntx_tree (the B-tree walk and its changes) over ntx_page_cache (page buffers, the
+// path from the root to the current page, the released pages and their eviction);
+// ntx_key encodes key values and ntx_build writes whole indexes bottom-up.
+//
+// An `IndexHandle` is a slot of the engine's index pool; a `PageBuffer` a slot of its
+// page pool, shared by every index. Callers hold handles, never pointers across calls.
+//
+// Results: 0 success, -1 failure (including a damaged file), -2 a refused lock or a
+// duplicate key kept out of a unique index; searching and moving have their own small
+// codes, listed at each operation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/slot_pool.h"
+
+namespace kovu {
+
+constexpr int kNtxPageSize = 1024;
+constexpr int kNtxHeaderBytes = 278;
+constexpr int kNtxMaxKeySize = 338;
+constexpr int kNtxMaxExpression = 255;
+constexpr int kNtxReleasedLimit = 20;
+// No real tree comes near this depth (two keys per page still hold 3^40 entries); a
+// deeper path means the file's child pointers run in a circle.
+constexpr int kNtxMaxDepth = 40;
+
+struct IndexHandle {
+  PoolLinks links;            // the area's list: `first_index` is the newest, walk prev
+  char* name;                 // path as opened, owned by the handle
+  int handle;                 // file descriptor
+  int16_t locked;             // the lock region is held and `header` was read under it
+  int16_t area;
+  unsigned char* key_code;    // compiled key expression
+  int16_t path;               // current page buffer, -1 none; parents through prev
+  int16_t depth;              // buffers in the path
+  int16_t released_oldest;
+  int16_t released_newest;
+  int16_t released_count;
+  int16_t released_limit;
+  char key_type;              // 'C', 'N' or 'D'
+  int16_t unique;
+  uint16_t seen_version;
+  uint32_t file_end;          // where the next page is appended, 0 when unknown
+  uint64_t file_device;       // identity of the file, so one file has one handle
+  uint64_t file_inode;
+  // The entry the index rested on when another program's change dropped the cached
+  // pages (kNtxMaxKeySize bytes, owned), so that moving on continues from there.
+  unsigned char* saved_key;
+  int32_t saved_recno;
+  int16_t reposition;         // 1 saved_key holds the place, 2 it was after the end
+  // Bytes 278 and 279 of the header page as opened: another engine marks a unique
+  // index there (with signature 6), and a rebuild keeps that mark.
+  unsigned char unique_mark[2];
+  unsigned char header[kNtxHeaderBytes];
+};
+
+struct PageBuffer {
+  PoolLinks links;            // in a path: prev is the parent; released: the list
+  int16_t dirty;
+  int16_t position;           // current slot within the page
+  uint32_t file_offset;
+  unsigned char page[kNtxPageSize];
+};
+
+// One entry of a page as found by ntx_entry.
+struct NtxEntry {
+  uint32_t child;
+  int32_t recno;
+  const unsigned char* key;   // key-size bytes inside the page buffer
+};
+
+// Opening, creating, closing and choosing the controlling index.
+int ntx_open(const std::string& name);
+int ntx_create(const std::string& name, const std::string& expression, bool unique,
+               bool must_be_new);
+int ntx_close(int handle);
+int ntx_close_all(int area);
+int ntx_find(const std::string& name);
+int ntx_select(int handle);
+int ntx_lock(int handle, bool wait);
+int ntx_flush(int handle);
+// Installs the hooks through which table writes keep the indexes in step; ntx_open
+// and ntx_create do this themselves.
+void ntx_install_hooks();
+
+// Searching and moving. Every operation that reads the tree takes the index lock
+// first and keeps it until ntx_flush (or table_unlock (area, -1), closing or
+// deselecting): a caller that only reads should flush when it is done looking, so that
+// other programs can change the index meanwhile. When another program changed the
+// index since, the next move starts again from the entry this index rested on.
+//
+// For record order: ntx_top / ntx_bottom put the index on its first or last entry and
+// ntx_recno names the record; ntx_skip moves by entries and returns how far it went
+// (less than asked at either end; after the end, ntx_at_end); ntx_position_on_record
+// puts the index on the entry of the area's current record, so that a move in index
+// order can start from a record reached otherwise (a go to, a search). After a record
+// write, an index whose key for the record changed rests on the record's new entry;
+// the others stay where they were.
+//
+// ntx_seek: 0 whole key found, 1 a shorter key found as a
+// prefix, 2 not found (on the next greater key), 3 above every key, -1 error.
+int ntx_seek(int handle, const unsigned char* key, int length);
+// 0 on that entry; 1 the key is there for other records only; 2, 3 as ntx_seek; 4 the
+// equal keys run to the end of the index; -1 error.
+int ntx_find_entry(int handle, const unsigned char* key, int length, int32_t recno);
+// Entries moved, with the sign of n; 0 on an empty index; -n on an error.
+int32_t ntx_skip(int handle, int32_t n);
+// 0 positioned; 3 empty index; -1 error.
+int ntx_top(int handle);
+int ntx_bottom(int handle);
+// The current entry; false when none (no current page or past the last key).
+bool ntx_entry(int handle, NtxEntry* entry);
+// The record number of the current entry, 0 when none.
+int32_t ntx_recno(int handle);
+// True when the index is positioned after its last key (a seek or skip ran off).
+bool ntx_at_end(int handle);
+// Puts the index on the entry of the area's current record (its key evaluated on the
+// record buffer and `recno`). 0 on it; 1 the record has no entry (positioned where its
+// key would be); -1 error.
+int ntx_position_on_record(int handle, int32_t recno);
+
+// 0 added; 1 refused, the key is in this unique index; 2 the entry is there; -1 error.
+int ntx_add_key(int handle, const unsigned char* key, int32_t recno);
+// 0 removed; 1 no such entry; -1 error.
+int ntx_remove_key(int handle, const unsigned char* key, int32_t recno);
+// The encoded key of the area's current `record`: key-size bytes in a buffer the next
+// call overwrites; nullptr when it cannot be evaluated.
+const unsigned char* ntx_current_key(int handle);
+char ntx_key_type(int handle);
+int ntx_key_size(int handle);
+bool ntx_unique(int handle);
+
+// Rebuilding: one index, or every index of the current area for -1. 0 when every
+// build succeeded.
+int ntx_reindex(int handle);
+// The memory the build may use for sorting; larger tables spill sorted runs to a
+// temporary file and merge them. The default is kNtxDefaultSortBudget.
+constexpr size_t kNtxDefaultSortBudget = 16u << 20;
+void ntx_set_sort_budget(size_t bytes);
+size_t ntx_sort_budget();
+
+// The handle's record, or nullptr for a slot that holds no open index.
+IndexHandle* ntx_handle(int handle);
+
+}  // namespace kovu

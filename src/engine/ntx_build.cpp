@@ -1,0 +1,573 @@
+// Building NTX indexes from every record of their table: keys computed, sorted in
+// memory in runs that spill to a temporary file when the sort budget is full, merged,
+// and written bottom-up in one sequential pass from offset 1024, the root last.
+//
+// Memory: the sort takes at most the sort budget (entries of key size + 4 bytes plus
+// two 16-byte sort records each), whatever the table's size; a larger table spills runs
+// of that size to the temporary file ("D3XXXXXX" beside the index) and the merge
+// divides the same budget among the runs' read buffers.
+//
+// Order: keys ascend by unsigned bytes; equal keys ascend by record number (each run
+// is sorted that way and the merge prefers the earlier run, which holds the lower
+// record numbers), so a rebuilt index and one grown by appends agree.
+//
+// The tree writer keeps one page per level. Every page but the last of its level is
+// full; when the last key went up as a separator, it is taken out again and added
+// after the build with ntx_add_key (the pending entry), so no page stays empty.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "engine/expr.h"
+#include "engine/ntx_format.h"
+#include "engine/ntx_key.h"
+#include "engine/ntx_page_cache.h"
+#include "engine/table.h"
+#include "platform/file_io.h"
+#include "platform/file_names.h"
+#include "platform/temp_file.h"
+
+namespace kovu {
+
+namespace {
+
+size_t sort_budget = kNtxDefaultSortBudget;
+
+// The smallest budget still worth sorting with: a few entries per run.
+constexpr size_t kMinimumBudget = 4096;
+constexpr size_t kReadBlock = 256 * 1024;
+constexpr int kWriteBatchPages = 64;
+
+int case_blind_equal(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+      return 0;
+  return *a == *b;
+}
+
+bool identifier_char(unsigned char c) {
+  return std::isalnum(c) || c == '.' || c == '\\' || c == '_';
+}
+
+// Key size and decimals of a numeric key from the fields its expression names.
+void numeric_parameters(const WorkArea* wa, const char* text, int* size, int* decimals) {
+  int width = 0, dec = 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    if (!identifier_char(*p)) {
+      ++p;
+      continue;
+    }
+    char word[21];
+    int n = 0;
+    while (identifier_char(*p)) {
+      if (n < 20) word[n++] = static_cast<char>(*p);
+      ++p;
+    }
+    word[n] = 0;
+    for (int i = 0; i < wa->field_count; ++i) {
+      const FieldDesc& f = wa->fields[i];
+      if (!case_blind_equal(f.name, word)) continue;
+      int w = f.length - (f.decimals > 0 ? f.decimals + 1 : 0);
+      width = std::max(width, w);
+      dec = std::max<int>(dec, f.decimals);
+      break;
+    }
+  }
+  *decimals = dec;
+  *size = width + (dec > 0 ? dec + 1 : 0);
+}
+
+// Sets the header's key parameters. 0, or -1 when the key cannot be an NTX key.
+int set_key_parameters(IndexHandle* ix, WorkArea* wa) {
+  int blank_length = 0;
+  if (ntx_compile_key(ix, &blank_length) != 0) return -1;
+  int size = 0, decimals = 0;
+  if (ix->key_type == 'D') {
+    size = 8;
+  } else if (ix->key_type == 'C') {
+    size = blank_length;
+  } else {
+    numeric_parameters(wa, hdr_expression(ix), &size, &decimals);
+  }
+  if (size < 1 || size > kNtxMaxKeySize) return -1;
+  int half = ntx_half_page(size);
+  if (half < 1) return -1;
+  bool foreign_mark = ix->unique_mark[0] != 0 || ix->unique_mark[1] != 0;
+  put16(ix->header, ix->unique && !foreign_mark ? kNtxUniqueSignature : kNtxSignature);
+  put16(ix->header + 2, static_cast<uint16_t>(ix->seen_version + 1));
+  put32(ix->header + 4, 0);
+  put32(ix->header + 8, 0);
+  put16(ix->header + 12, static_cast<uint32_t>(size + 8));
+  put16(ix->header + 14, static_cast<uint32_t>(size));
+  put16(ix->header + 16, static_cast<uint32_t>(decimals));
+  put16(ix->header + 18, static_cast<uint32_t>(2 * half));
+  put16(ix->header + 20, static_cast<uint32_t>(half));
+  return 0;
+}
+
+struct SortRecord {
+  uint64_t prefix;  // the first 8 key bytes, big-endian, so integers compare as keys
+  uint32_t index;   // entry number in the run buffer
+  uint32_t recno;
+};
+
+// The sorted runs and their merge.
+class Sorter {
+ public:
+  Sorter(int key_size, std::string directory) : key_size_(key_size), dir_(std::move(directory)) {
+    entry_ = key_size + 4;
+    size_t budget = std::max(sort_budget, kMinimumBudget);
+    capacity_ = std::max<size_t>(2, budget / (entry_ + 2 * sizeof(SortRecord)));
+  }
+  ~Sorter() { discard(); }
+
+  bool start() {
+    entries_ = static_cast<unsigned char*>(std::malloc(capacity_ * entry_));
+    order_ = static_cast<SortRecord*>(std::malloc(capacity_ * sizeof(SortRecord)));
+    spare_ = static_cast<SortRecord*>(std::malloc(capacity_ * sizeof(SortRecord)));
+    return entries_ && order_ && spare_;
+  }
+
+  bool add(const unsigned char* key, int32_t recno) {
+    if (count_ == capacity_ && !spill()) return false;
+    unsigned char* e = entries_ + count_ * entry_;
+    std::memcpy(e, key, key_size_);
+    put32(e + key_size_, static_cast<uint32_t>(recno));
+    SortRecord& s = order_[count_];
+    uint64_t prefix = 0;
+    for (int i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < key_size_ ? key[i] : 0);
+    s.prefix = prefix;
+    s.index = static_cast<uint32_t>(count_);
+    s.recno = static_cast<uint32_t>(recno);
+    ++count_;
+    return true;
+  }
+
+  // After the last add: sorts what is left and prepares the merge.
+  bool finish() {
+    sort_buffer();
+    if (fd_ < 0) return true;
+    if (count_ > 0 && !spill()) return false;
+    std::free(order_);
+    std::free(spare_);
+    order_ = spare_ = nullptr;
+    // The run buffers share the entry buffer.
+    size_t runs = run_starts_.size();
+    share_ = std::max<size_t>(1, capacity_ / runs);
+    if (share_ * runs > capacity_) {
+      std::free(entries_);
+      entries_ = static_cast<unsigned char*>(std::malloc(share_ * runs * entry_));
+      if (!entries_) return false;
+    }
+    runs_.resize(runs);
+    for (size_t j = 0; j < runs; ++j) {
+      Run& r = runs_[j];
+      r.next = run_starts_[j];
+      r.end = j + 1 < runs ? run_starts_[j + 1] : file_end_;
+      r.buffer = entries_ + j * share_ * entry_;
+      if (!load(r)) return false;
+      if (r.pos < r.loaded) heap_.push(static_cast<int>(j));
+    }
+    return true;
+  }
+
+  // The next entry in order, or nullptr at the end (failed set on a read error).
+  const unsigned char* next() {
+    if (fd_ < 0) {
+      if (emitted_ >= count_) return nullptr;
+      // The entries are read in key order, all over the buffer: fetch ahead.
+      if (emitted_ + 16 < count_)
+        __builtin_prefetch(entries_ + static_cast<size_t>(order_[emitted_ + 16].index) * entry_);
+      return entries_ + static_cast<size_t>(order_[emitted_++].index) * entry_;
+    }
+    if (last_run_ >= 0) {
+      Run& r = runs_[last_run_];
+      ++r.pos;
+      if (r.pos >= r.loaded && !load(r)) {
+        failed_ = true;
+        return nullptr;
+      }
+      if (r.pos < r.loaded) heap_.push(last_run_);
+      last_run_ = -1;
+    }
+    if (heap_.empty()) return nullptr;
+    last_run_ = heap_.top();
+    heap_.pop();
+    Run& r = runs_[last_run_];
+    return r.buffer + r.pos * entry_;
+  }
+
+  bool failed() const { return failed_; }
+
+  // Closes and deletes the temporary file; false when it cannot be deleted.
+  bool discard() {
+    bool ok = true;
+    if (fd_ >= 0) {
+      file_close(fd_);
+      fd_ = -1;
+      ok = file_delete(temp_path_) == 0;
+    }
+    std::free(entries_);
+    std::free(order_);
+    std::free(spare_);
+    entries_ = nullptr;
+    order_ = spare_ = nullptr;
+    return ok;
+  }
+
+ private:
+  struct Run {
+    unsigned char* buffer = nullptr;
+    size_t pos = 0, loaded = 0;
+    int64_t next = 0, end = 0;
+  };
+  struct RunOrder {
+    const Sorter* s;
+    bool operator()(int a, int b) const {  // true when a comes after b
+      const Run& ra = s->runs_[a];
+      const Run& rb = s->runs_[b];
+      int c = std::memcmp(ra.buffer + ra.pos * s->entry_, rb.buffer + rb.pos * s->entry_,
+                          s->key_size_);
+      return c != 0 ? c > 0 : a > b;
+    }
+  };
+
+  // Radix passes over the 8-byte prefix (a pass is skipped when every entry has the
+  // same byte there), then each run of equal prefixes is put in order by the rest of
+  // the key and the record number.
+  void sort_buffer() {
+    if (count_ < 2) return;
+    SortRecord* from = order_;
+    SortRecord* to = spare_;
+    for (int shift = 0; shift < 64; shift += 8) {
+      size_t counts[256] = {};
+      for (size_t i = 0; i < count_; ++i) ++counts[(from[i].prefix >> shift) & 0xFF];
+      if (counts[(from[0].prefix >> shift) & 0xFF] == count_) continue;
+      size_t sum = 0;
+      for (size_t& c : counts) {
+        size_t n = c;
+        c = sum;
+        sum += n;
+      }
+      for (size_t i = 0; i < count_; ++i) to[counts[(from[i].prefix >> shift) & 0xFF]++] = from[i];
+      std::swap(from, to);
+    }
+    if (from != order_) std::memcpy(order_, from, count_ * sizeof(SortRecord));
+    const unsigned char* base = entries_;
+    const size_t entry = entry_;
+    const int key_size = key_size_;
+    auto rest_then_recno = [base, entry, key_size](const SortRecord& a, const SortRecord& b) {
+      if (key_size > 8) {
+        int c = std::memcmp(base + a.index * entry + 8, base + b.index * entry + 8, key_size - 8);
+        if (c != 0) return c < 0;
+      }
+      return a.recno < b.recno;
+    };
+    for (size_t i = 0; i < count_;) {
+      size_t j = i + 1;
+      while (j < count_ && order_[j].prefix == order_[i].prefix) ++j;
+      if (j - i > 1) std::sort(order_ + i, order_ + j, rest_then_recno);
+      i = j;
+    }
+  }
+
+  bool spill() {
+    if (fd_ < 0) {
+      fd_ = file_create_temporary(dir_, "D3XXXXXX", &temp_path_);
+      if (fd_ < 0) return false;
+    }
+    sort_buffer();
+    run_starts_.push_back(file_end_);
+    std::vector<unsigned char> out;
+    out.reserve(std::min<size_t>(count_, 4096) * entry_);
+    for (size_t i = 0; i < count_; ++i) {
+      if (i + 16 < count_)
+        __builtin_prefetch(entries_ + static_cast<size_t>(order_[i + 16].index) * entry_);
+      const unsigned char* e = entries_ + static_cast<size_t>(order_[i].index) * entry_;
+      out.insert(out.end(), e, e + entry_);
+      if (out.size() >= 4096 * entry_ || i + 1 == count_) {
+        if (file_write_at(fd_, file_end_, out.data(), out.size()) !=
+            static_cast<int64_t>(out.size()))
+          return false;
+        file_end_ += static_cast<int64_t>(out.size());
+        out.clear();
+      }
+    }
+    count_ = 0;
+    return true;
+  }
+
+  bool load(Run& r) {
+    r.pos = r.loaded = 0;
+    if (r.next >= r.end) return true;
+    int64_t bytes = std::min<int64_t>(r.end - r.next, static_cast<int64_t>(share_ * entry_));
+    if (file_read_at(fd_, r.next, r.buffer, static_cast<size_t>(bytes)) != bytes) return false;
+    r.next += bytes;
+    r.loaded = static_cast<size_t>(bytes) / entry_;
+    return true;
+  }
+
+  int key_size_;
+  size_t entry_;
+  size_t capacity_;
+  std::string dir_;
+  unsigned char* entries_ = nullptr;
+  SortRecord* order_ = nullptr;
+  SortRecord* spare_ = nullptr;  // the radix passes' second array
+  size_t count_ = 0, emitted_ = 0;
+  int fd_ = -1;
+  std::string temp_path_;
+  int64_t file_end_ = 0;
+  std::vector<int64_t> run_starts_;
+  std::vector<Run> runs_;
+  size_t share_ = 1;
+  std::priority_queue<int, std::vector<int>, RunOrder> heap_{RunOrder{this}};
+  int last_run_ = -1;
+  bool failed_ = false;
+};
+
+// The bottom-up tree writer.
+class TreeWriter {
+ public:
+  TreeWriter(int fd, int max, int item_size) : fd_(fd), max_(max), item_size_(item_size) {}
+
+  bool add(const unsigned char* key, int key_size, int32_t recno) {
+    unsigned char item[8 + kNtxMaxKeySize];
+    put32(item, 0);
+    put32(item + 4, static_cast<uint32_t>(recno));
+    std::memcpy(item + 8, key, key_size);
+    return add_at(0, item);
+  }
+
+  // Writes the unfinished pages; the last written is the root.
+  bool finish(unsigned char* pending, bool* has_pending) {
+    *has_pending = false;
+    if (levels_.empty()) {
+      levels_.emplace_back();
+      page_setup(levels_[0].data(), max_, item_size_);
+      return write_page(levels_[0].data()) && flush();
+    }
+    size_t start = 0;
+    if (page_count(levels_[0].data()) == 0) {
+      size_t l = 1;
+      while (l < levels_.size() && page_count(levels_[l].data()) == 0) ++l;
+      if (l < levels_.size()) {
+        unsigned char* page = levels_[l].data();
+        int n = page_count(page);
+        std::memcpy(pending, page_item(page, n - 1), item_size_);
+        *has_pending = true;
+        // Its child (the page written last) becomes the right-most child below.
+        page_set_count(page, n - 1);
+        start = n - 1 == 0 ? l + 1 : l;
+      }
+    }
+    for (size_t l = start; l < levels_.size(); ++l) {
+      unsigned char* page = levels_[l].data();
+      int n = page_count(page);
+      if (n == 0 && !(l == 0 && start == 0)) continue;
+      if (l > 0) put32(page_item(page, n), last_written_);
+      if (!write_page(page)) return false;
+    }
+    return flush();
+  }
+
+  uint32_t root() const { return last_written_; }
+
+ private:
+  bool add_at(size_t level, unsigned char* item) {
+    if (level >= levels_.size()) {
+      if (level >= static_cast<size_t>(kNtxMaxDepth)) return false;
+      levels_.emplace_back();
+      page_setup(levels_[level].data(), max_, item_size_);
+    }
+    unsigned char* page = levels_[level].data();
+    int n = page_count(page);
+    if (n < max_) {
+      std::memcpy(page_item(page, n), item, item_size_);
+      page_set_count(page, n + 1);
+      return true;
+    }
+    std::memcpy(page_item(page, n), item, 4);  // right-most child
+    if (!write_page(page)) return false;
+    put32(item, last_written_);
+    page_setup(levels_[level].data(), max_, item_size_);
+    return add_at(level + 1, item);
+  }
+
+  bool write_page(const unsigned char* page) {
+    if (position_ > 0xFFFFF000u) return false;
+    batch_.insert(batch_.end(), page, page + kNtxPageSize);
+    last_written_ = position_;
+    position_ += kNtxPageSize;
+    if (batch_.size() >= static_cast<size_t>(kWriteBatchPages) * kNtxPageSize) return flush();
+    return true;
+  }
+
+  bool flush() {
+    if (batch_.empty()) return true;
+    bool ok = file_write_at(fd_, batch_start_, batch_.data(), batch_.size()) ==
+              static_cast<int64_t>(batch_.size());
+    batch_start_ += static_cast<int64_t>(batch_.size());
+    batch_.clear();
+    return ok;
+  }
+
+  int fd_;
+  int max_;
+  int item_size_;
+  std::vector<std::array<unsigned char, kNtxPageSize>> levels_;
+  std::vector<unsigned char> batch_;
+  int64_t batch_start_ = kNtxPageSize;
+  uint32_t position_ = kNtxPageSize;
+  uint32_t last_written_ = 0;
+};
+
+// Reads every record into the area's record buffer and hands its key to the sorter.
+int collect_keys(IndexHandle* ix, int area, WorkArea* wa, Sorter& sorter) {
+  int32_t count = table_record_count(area);
+  if (count < 0) return -1;
+  const size_t length = wa->record_length;
+  const size_t per_block = std::max<size_t>(1, kReadBlock / length);
+  std::vector<unsigned char> block(per_block * length);
+  unsigned char key[kNtxMaxKeySize];
+  int32_t recno = 1;
+  while (recno <= count) {
+    size_t n = std::min<size_t>(per_block, static_cast<size_t>(count - recno + 1));
+    int64_t offset = static_cast<int64_t>(wa->header_length) +
+                     static_cast<int64_t>(recno - 1) * static_cast<int64_t>(length);
+    if (file_read_at(wa->handle, offset, block.data(), n * length) !=
+        static_cast<int64_t>(n * length))
+      return -1;
+    for (size_t i = 0; i < n; ++i, ++recno) {
+      std::memcpy(wa->record, block.data() + i * length, length);
+      wa->recno = recno;
+      if (ntx_evaluate_key(ix, key) != 0) return -1;
+      if (!sorter.add(key, recno)) return -1;
+    }
+  }
+  return 0;
+}
+
+int build_one(int handle) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix) return -1;
+  int area = ix->area;
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  engine().current_area = area;
+
+  // Lock without trusting the file's header: a new index has none yet.
+  if (!ix->locked) {
+    if (lock_region(ix->handle, kLockBase, 1, true) != 0) return -1;
+    ix->locked = 1;
+  }
+  unsigned char head[kNtxHeaderBytes];
+  if (file_read_at(ix->handle, 0, head, kNtxHeaderBytes) == kNtxHeaderBytes &&
+      ntx_header_valid(head) == 0)
+    ix->seen_version = get16(head + 2);
+  cache_drop(handle, false);
+  ix->reposition = 0;
+
+  if (set_key_parameters(ix, wa) != 0) return -1;
+  const int key_size = hdr_key_size(ix);
+  const int max = hdr_max_keys(ix), item_size = hdr_item_size(ix);
+
+  Sorter sorter(key_size, directory_of(ix->name));
+  if (!sorter.start()) return -1;
+  if (collect_keys(ix, area, wa, sorter) != 0 || !sorter.finish()) {
+    sorter.discard();
+    return -1;
+  }
+  if (file_truncate(ix->handle, kNtxPageSize) != 0) {
+    sorter.discard();
+    return -1;
+  }
+  TreeWriter writer(ix->handle, max, item_size);
+  int64_t written = 0;
+  std::vector<unsigned char> previous;
+  bool ok = true;
+  while (const unsigned char* e = sorter.next()) {
+    if (ix->unique) {
+      if (!previous.empty() && std::memcmp(previous.data(), e, key_size) == 0) {
+        ok = false;
+        break;
+      }
+      previous.assign(e, e + key_size);
+    }
+    ++written;
+    if (!writer.add(e, key_size, static_cast<int32_t>(get32(e + key_size)))) {
+      ok = false;
+      break;
+    }
+  }
+  if (sorter.failed()) ok = false;
+  unsigned char pending[8 + kNtxMaxKeySize];
+  bool has_pending = false;
+  if (ok) ok = writer.finish(pending, &has_pending);
+  if (!sorter.discard()) ok = false;
+  if (!ok) return -1;
+
+  put32(ix->header + 4, writer.root());
+  put32(ix->header + 8, 0);
+  ix->file_end = 0;
+  unsigned char page0[kNtxPageSize] = {};
+  std::memcpy(page0, ix->header, kNtxHeaderBytes);
+  if (ix->unique) std::memcpy(page0 + kNtxHeaderBytes, ix->unique_mark, 2);
+  if (file_truncate(ix->handle, static_cast<int64_t>(writer.root()) + kNtxPageSize) != 0 ||
+      file_write_at(ix->handle, 0, page0, kNtxPageSize) != kNtxPageSize)
+    return -1;
+  ix->seen_version = hdr_version(ix);
+  if (has_pending && ntx_add_key(handle, pending + 8, item_recno(pending)) != 0) return -1;
+  int32_t records = table_record_count(area);
+  if (!ix->unique && written != records) return -1;
+  return 0;
+}
+
+}  // namespace
+
+void ntx_set_sort_budget(size_t bytes) { sort_budget = bytes; }
+size_t ntx_sort_budget() { return sort_budget; }
+
+int ntx_reindex(int handle) {
+  int remembered = engine().current_area;
+  // Every cached page of every index goes, so the whole pool is free for the build.
+  int capacity = pool_capacity(engine().index_handles);
+  for (int s = 0; s < capacity; ++s)
+    if (ntx_handle(s) && cache_drop(s, true) != 0) return -1;
+  int area = remembered;
+  if (handle >= 0) {
+    IndexHandle* ix = ntx_handle(handle);
+    if (!ix) return -1;
+    area = ix->area;
+  }
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  if (table_lock(area, -1, true) != 0) return -1;
+  const int32_t saved_recno = wa->recno;
+  int result = 0;
+  if (handle >= 0) {
+    if (build_one(handle) != 0) result = -1;
+    if (ntx_flush(handle) != 0) result = -1;
+  } else {
+    for (int s = table_area(area)->first_index; s >= 0; s = ntx_handle_raw(s)->links.prev) {
+      if (build_one(s) != 0) result = -1;
+      if (ntx_flush(s) != 0) result = -1;
+    }
+  }
+  // The build used the record buffer: the current record is read back (blank when
+  // there was none), so the area's position and its buffer agree again.
+  wa = table_area(area);
+  std::memset(wa->record, ' ', wa->record_length);
+  wa->recno = saved_recno;
+  if (saved_recno > 0) table_go(area, saved_recno);
+  engine().current_area = remembered;
+  return result;
+}
+
+}  // namespace kovu

@@ -1,0 +1,412 @@
+// Opening, creating, closing, locking and flushing NTX index files, the controlling
+// index of an area, and the hooks through which table writes keep indexes current.
+//
+// Invariants:
+// - The indexes of an area form a list in the index pool headed by the area's
+//   `first_index` (the newest), walked through `prev`; `order` is -1 or one of them.
+// - One file has at most one handle (found by device and inode, or by a case-blind
+//   name), so two areas never cache different images of one index.
+// - `locked` is set only while this program holds the one-byte lock at 1,000,000,000 of
+//   the index file and `header` was read under it; `seen_version` is the version this
+//   program last read or wrote. A header whose version moved since then was written by
+//   another program, and every cached page of the index is dropped.
+// - A record write keeps the index lock from the unique check to the key update and
+//   then flushes, so other programs never wait on an index for longer than one write.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/expr.h"
+#include "engine/ntx_format.h"
+#include "engine/ntx_key.h"
+#include "engine/ntx_page_cache.h"
+#include "engine/table.h"
+#include "platform/file_io.h"
+#include "platform/file_names.h"
+
+namespace kovu {
+
+namespace {
+
+int16_t s16(int v) { return static_cast<int16_t>(v); }
+
+SlotPool& handles() { return engine().index_handles; }
+
+std::string index_path(const std::string& name) {
+  return resolve_name_case(name_with_extension(name, ".NTX"));
+}
+
+void give_back_slot(int slot);
+
+// Takes an index slot at the head of the area's list.
+int take_slot(WorkArea* wa, int area) {
+  int slot = pool_alloc(handles(), wa->first_index);
+  if (slot < 0) return -1;
+  IndexHandle* ix = ntx_handle_raw(slot);
+  ix->handle = -1;
+  ix->area = s16(area);
+  ix->saved_key = static_cast<unsigned char*>(std::malloc(kNtxMaxKeySize));
+  if (!ix->saved_key) {
+    table_area(area)->first_index = s16(slot);
+    give_back_slot(slot);
+    return -1;
+  }
+  ix->path = ix->released_oldest = ix->released_newest = -1;
+  ix->released_limit = kNtxReleasedLimit;
+  table_area(area)->first_index = s16(slot);
+  return slot;
+}
+
+void give_back_slot(int slot) {
+  IndexHandle* ix = ntx_handle_raw(slot);
+  cache_drop(slot, false);
+  if (ix->handle >= 0) file_close(ix->handle);
+  expr_free(ix->key_code);
+  std::free(ix->name);
+  std::free(ix->saved_key);
+  WorkArea* wa = table_area(ix->area);
+  if (wa) {
+    if (wa->first_index == slot) wa->first_index = ix->links.prev;
+    if (wa->order == slot) wa->order = -1;
+  }
+  std::memset(reinterpret_cast<unsigned char*>(ix) + sizeof(PoolLinks), 0,
+              sizeof(IndexHandle) - sizeof(PoolLinks));
+  ix->handle = -1;
+  cache_forget_index(slot);
+  pool_free(handles(), slot);
+}
+
+bool in_area_list(int area, int slot) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return false;
+  int guard = pool_capacity(handles());
+  for (int s = wa->first_index; s >= 0 && guard-- > 0; s = ntx_handle_raw(s)->links.prev)
+    if (s == slot) return true;
+  return false;
+}
+
+// Compiles the header's expression and learns its type on a blank record. For 'C'
+// keys the text's length must be the key size, unless `any_length` (a build that is
+// about to set the key size from it).
+int compile_key(IndexHandle* ix, bool any_length, int* blank_length) {
+  expr_free(ix->key_code);
+  ix->key_code = nullptr;
+  char text[kNtxMaxExpression + 1];
+  std::memcpy(text, hdr_expression(ix), kNtxMaxExpression);
+  text[kNtxMaxExpression] = 0;
+  if (expr_compile(text, &ix->key_code) < 0) return -1;
+  WorkArea* wa = table_area(ix->area);
+  if (!wa) return -1;
+  std::vector<unsigned char> saved(wa->record, wa->record + wa->record_length);
+  std::memset(wa->record, ' ', wa->record_length);
+  const unsigned char* value = expr_evaluate(ix->key_code);
+  char type = value ? expr_type() : 0;
+  int length = value ? expr_length() : 0;
+  std::memcpy(wa->record, saved.data(), saved.size());
+  if (!value || type == 'L' || (type != 'C' && type != 'N' && type != 'F' && type != 'D'))
+    return -1;
+  ix->key_type = type == 'F' ? 'N' : type;
+  if (blank_length) *blank_length = length;
+  if (!any_length && ix->key_type == 'C' && length != hdr_key_size(ix)) return -1;
+  return 0;
+}
+
+// The key of `record` for every index of the area, then the check or update.
+int check_unique_hook(int area, int32_t recno) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  unsigned char key[kNtxMaxKeySize];
+  int result = 0;
+  for (int s = wa->first_index; s >= 0 && result == 0; s = ntx_handle_raw(s)->links.prev) {
+    IndexHandle* ix = ntx_handle_raw(s);
+    if (!ix->unique) continue;
+    if (ntx_evaluate_key(ix, key) != 0) {
+      result = -1;
+      break;
+    }
+    int r = ntx_seek(s, key, hdr_key_size(ix));
+    if (r < 0) result = -1;
+    else if (r == 0 && ntx_recno(s) != recno) result = -2;
+  }
+  if (result != 0) {
+    // Nothing will be written: let other programs at the indexes again.
+    for (int s = wa->first_index; s >= 0; s = ntx_handle_raw(s)->links.prev) ntx_flush(s);
+  }
+  return result;
+}
+
+int update_keys_hook(int area, int32_t recno, bool append) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  unsigned char new_key[kNtxMaxKeySize], old_key[kNtxMaxKeySize];
+  int result = 0;
+  for (int s = wa->first_index; s >= 0; s = ntx_handle_raw(s)->links.prev) {
+    IndexHandle* ix = ntx_handle_raw(s);
+    int key_size = hdr_key_size(ix);
+    if (ntx_evaluate_key(ix, new_key) != 0) {
+      result = -1;
+      continue;
+    }
+    if (!append) {
+      std::swap(wa->record, wa->old_record);
+      int rc = ntx_evaluate_key(ix, old_key);
+      std::swap(wa->record, wa->old_record);
+      if (rc != 0) {
+        result = -1;
+        continue;
+      }
+      if (std::memcmp(old_key, new_key, key_size) == 0) continue;
+      // An index that lacked the old entry (another program's doing) is mended by
+      // adding the new one all the same.
+      if (ntx_remove_key(s, old_key, recno) < 0) result = -1;
+    }
+    int rc = ntx_add_key(s, new_key, recno);
+    if (rc != 0 && rc != 2) result = -1;
+  }
+  for (int s = wa->first_index; s >= 0; s = ntx_handle_raw(s)->links.prev)
+    if (ntx_flush(s) != 0) result = -1;
+  return result;
+}
+
+int flush_all_hook(int area) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  int result = 0;
+  for (int s = wa->first_index; s >= 0; s = ntx_handle_raw(s)->links.prev)
+    if (ntx_flush(s) != 0) result = -1;
+  return result;
+}
+
+}  // namespace
+
+IndexHandle* ntx_handle_raw(int slot) { return pool_get<IndexHandle>(handles(), slot); }
+
+IndexHandle* ntx_handle(int handle) {
+  if (!engine().started) return nullptr;
+  IndexHandle* ix = ntx_handle_raw(handle);
+  return (ix && ix->name) ? ix : nullptr;
+}
+
+void ntx_install_hooks() {
+  IndexHooks hooks;
+  hooks.check_unique = check_unique_hook;
+  hooks.update_keys = update_keys_hook;
+  hooks.close_all = ntx_close_all;
+  hooks.flush_all = flush_all_hook;
+  engine_set_index_hooks(hooks);
+}
+
+int ntx_find(const std::string& name) {
+  if (!engine().started) return -1;
+  std::string path = index_path(name);
+  FileIdentity id;
+  bool have_id = file_identity(path, &id);
+  int capacity = pool_capacity(handles());
+  for (int s = 0; s < capacity; ++s) {
+    IndexHandle* ix = ntx_handle(s);
+    if (!ix) continue;
+    if (have_id && ix->file_device == id.device && ix->file_inode == id.inode) return s;
+    if (!have_id && names_equal_ignoring_case(ix->name, path)) return s;
+  }
+  return -1;
+}
+
+int ntx_open(const std::string& name) {
+  int area = engine().current_area;
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  ntx_install_hooks();
+  std::string path = index_path(name);
+  int existing = ntx_find(path);
+  if (existing >= 0) return existing;
+  int slot = take_slot(wa, area);
+  if (slot < 0) return -1;
+  IndexHandle* ix = ntx_handle_raw(slot);
+  ix->name = static_cast<char*>(std::malloc(path.size() + 1));
+  if (!ix->name) {
+    give_back_slot(slot);
+    return -1;
+  }
+  std::memcpy(ix->name, path.c_str(), path.size() + 1);
+  bool read_only = false;
+  ix->handle = file_open_shared(path, kOpenExisting, &read_only);
+  unsigned char head[kNtxHeaderBytes + 2] = {};
+  int64_t got = ix->handle >= 0 ? file_read_at(ix->handle, 0, head, sizeof head) : -1;
+  if (got < kNtxHeaderBytes || ntx_header_valid(head) != 0) {
+    give_back_slot(slot);
+    return -1;
+  }
+  std::memcpy(ix->header, head, kNtxHeaderBytes);
+  FileIdentity id;
+  if (file_identity(ix->handle, &id)) {
+    ix->file_device = id.device;
+    ix->file_inode = id.inode;
+  }
+  if (compile_key(ix, false, nullptr) != 0) {
+    give_back_slot(slot);
+    return -1;
+  }
+  // Other engines mark a unique index by a flag just after the expression instead of
+  // the signature; either one makes it unique here.
+  ix->unique = hdr_signature(ix) == kNtxUniqueSignature ||
+               (got >= kNtxHeaderBytes + 2 && (head[278] != 0 || head[279] != 0));
+  if (got >= kNtxHeaderBytes + 2 && hdr_signature(ix) == kNtxSignature) {
+    ix->unique_mark[0] = head[278];
+    ix->unique_mark[1] = head[279];
+  }
+  ix->seen_version = hdr_version(ix);
+  ix->locked = 0;
+  ix->file_end = 0;
+  wa->order = s16(slot);
+  return slot;
+}
+
+int ntx_create(const std::string& name, const std::string& expression, bool unique,
+               bool must_be_new) {
+  int area = engine().current_area;
+  WorkArea* wa = table_area(area);
+  if (!wa || expression.empty() || expression.size() > kNtxMaxExpression) return -1;
+  ntx_install_hooks();
+  std::string path = index_path(name);
+  int existing = ntx_find(path);
+  if (existing >= 0) {
+    if (must_be_new) return -1;
+    if (ntx_close(existing) != 0) return -1;
+    engine().current_area = area;
+  }
+  int slot = take_slot(wa, area);
+  if (slot < 0) return -1;
+  IndexHandle* ix = ntx_handle_raw(slot);
+  ix->name = static_cast<char*>(std::malloc(path.size() + 1));
+  if (!ix->name) {
+    give_back_slot(slot);
+    return -1;
+  }
+  std::memcpy(ix->name, path.c_str(), path.size() + 1);
+  ix->unique = unique ? 1 : 0;
+  std::memcpy(ix->header + 22, expression.data(), expression.size());
+  ix->handle = file_open_shared(path, must_be_new ? kCreateNew : kCreateOrOverwrite);
+  if (ix->handle < 0) {
+    give_back_slot(slot);
+    return -1;
+  }
+  FileIdentity id;
+  if (file_identity(ix->handle, &id)) {
+    ix->file_device = id.device;
+    ix->file_inode = id.inode;
+  }
+  if (ntx_reindex(slot) != 0) {
+    give_back_slot(slot);
+    file_delete(path);
+    engine().current_area = area;
+    return -1;
+  }
+  engine().current_area = area;
+  ntx_select(slot);
+  return slot;
+}
+
+int ntx_close(int handle) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix || !in_area_list(ix->area, handle)) return -1;
+  int rc = cache_drop(handle, true);
+  if (ntx_flush(handle) != 0) rc = -1;
+  give_back_slot(handle);
+  return rc;
+}
+
+int ntx_close_all(int area) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  int rc = 0;
+  int guard = pool_capacity(handles()) + 1;
+  while (wa->first_index >= 0 && guard-- > 0) {
+    if (ntx_close(wa->first_index) != 0) rc = -1;
+    wa = table_area(area);
+  }
+  return rc;
+}
+
+int ntx_select(int handle) {
+  WorkArea* wa = table_area(engine().current_area);
+  if (!wa) return -1;
+  int previous = wa->order;
+  if (previous >= 0) ntx_flush(previous);
+  wa->order = -1;
+  if (handle >= 0 && in_area_list(engine().current_area, handle)) wa->order = s16(handle);
+  return previous;
+}
+
+int ntx_lock(int handle, bool wait) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix) return -1;
+  if (ix->locked) return 0;
+  int rc = lock_region(ix->handle, kLockBase, 1, wait);
+  if (rc == -2) return -2;
+  if (rc != 0) return -1;
+  unsigned char head[kNtxHeaderBytes];
+  if (file_read_at(ix->handle, 0, head, kNtxHeaderBytes) != kNtxHeaderBytes ||
+      ntx_header_valid(head) != 0 || get16(head + 14) != hdr_key_size(ix) ||
+      get16(head + 16) != hdr_decimals(ix)) {
+    // Another program left a header this index cannot be read by any more.
+    unlock_region(ix->handle, kLockBase, 1);
+    return -1;
+  }
+  std::memcpy(ix->header, head, kNtxHeaderBytes);
+  ix->locked = 1;
+  if (hdr_version(ix) != ix->seen_version) {
+    ix->seen_version = hdr_version(ix);
+    ix->file_end = 0;
+    NtxEntry e;
+    if (ntx_entry(handle, &e)) {
+      std::memcpy(ix->saved_key, e.key, hdr_key_size(ix));
+      ix->saved_recno = e.recno;
+      ix->reposition = 1;
+    } else {
+      ix->reposition = ntx_at_end(handle) ? 2 : 0;
+    }
+    // Nothing here is dirty (a flush came before the lock was let go), so the pages
+    // are dropped without writing over the other program's.
+    cache_drop(handle, false);
+  }
+  return 0;
+}
+
+int ntx_flush(int handle) {
+  if (handle < 0) {
+    WorkArea* wa = table_area(engine().current_area);
+    return wa ? flush_all_hook(engine().current_area) : -1;
+  }
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix) return -1;
+  int rc = cache_write_dirty(handle);
+  if (!ix->locked) return rc;
+  if (hdr_version(ix) != ix->seen_version) {
+    ix->seen_version = hdr_version(ix);
+    if (file_write_at(ix->handle, 0, ix->header, kNtxHeaderBytes) != kNtxHeaderBytes) rc = -1;
+  }
+  if (unlock_region(ix->handle, kLockBase, 1) != 0) rc = -1;
+  ix->locked = 0;
+  return rc;
+}
+
+char ntx_key_type(int handle) {
+  IndexHandle* ix = ntx_handle(handle);
+  return ix ? ix->key_type : 0;
+}
+
+int ntx_key_size(int handle) {
+  IndexHandle* ix = ntx_handle(handle);
+  return ix ? hdr_key_size(ix) : 0;
+}
+
+bool ntx_unique(int handle) {
+  IndexHandle* ix = ntx_handle(handle);
+  return ix && ix->unique;
+}
+
+int ntx_compile_key(IndexHandle* ix, int* blank_length) {
+  return compile_key(ix, true, blank_length);
+}
+
+}  // namespace kovu

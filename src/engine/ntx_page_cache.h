@@ -1,0 +1,60 @@
+// The page cache under the NTX tree: page buffers from the engine's shared page pool,
+// the path from the root down to an index's current page, and the pages an index has
+// released but keeps cached.
+//
+// Invariants:
+// - A buffer is in exactly one place: the path of one index (linked to its parent by
+//   `prev`, the current page is IndexHandle.path), the released list of one index
+//   (oldest to newest by `next`), or the pool's free list.
+// - No two buffers of one index hold the same file offset, so a dirty page has one
+//   image; a page on the file's free list is held by no buffer.
+// - The path never holds the same page twice and is never deeper than kNtxMaxDepth:
+//   a damaged file whose child pointers lead back up fails the descent instead of
+//   walking for ever.
+// - Dirty pages reach the disk when they are evicted, flushed or dropped.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ntx.h"
+
+namespace kovu {
+
+PageBuffer* page_buffer(int slot);
+
+// A free buffer, evicting another index's oldest released page when the pool is full.
+// The returned buffer is on no list. -1 when none can be had.
+int cache_get_buffer();
+// Back to the pool, without writing.
+void cache_free_buffer(int slot);
+int cache_write(IndexHandle* ix, int slot);
+
+// Loads the root (no current page) or the child of the current slot and makes it the
+// current page; position 0 when leftward, else the last key of a leaf or the
+// right-most child of an interior page. 0 done; -1 the current page is a leaf or the
+// child pointer is impossible; -2 the page cannot be read or is damaged.
+int cache_descend(int handle, bool leftward);
+// The current page goes to the released list and its parent becomes current; -1 at
+// the root (nothing changes) or with no current page.
+int cache_ascend(int handle);
+// Ascends to the root (loading it when no page is current). 0, or the descent's error.
+int cache_to_root(int handle);
+
+// Writes every dirty buffer of the index (path and released); they stay cached.
+int cache_write_dirty(int handle);
+// Writes the dirty buffers when `write`, then frees the path and the released list.
+int cache_drop(int handle, bool write);
+
+// A page position for a new page: the head of the free list (taken off it) or the end
+// of the file. 0 when none can be found.
+uint32_t cache_new_position(int handle);
+// Puts the page at `offset` at the head of the file's free list, writing its image.
+int cache_free_page(int handle, int slot);
+
+// Called when an index closes, so the eviction round robin never points at it.
+void cache_forget_index(int handle);
+
+// Whether the buffer is a leaf page (child of its first slot is 0).
+bool page_is_leaf(const PageBuffer* pb);
+
+}  // namespace kovu
