@@ -89,6 +89,9 @@ int ntx_flush(int handle);
 // Installs the hooks through which table writes keep the indexes in step; ntx_open
 // and ntx_create do this themselves.
 void ntx_install_hooks();
+// The record-order hooks alone (table_top, table_bottom, table_skip and the rebuild
+// after records move); ntx_install_hooks installs them too.
+void ntx_install_order_hooks();
 
 // Searching and moving. Every operation that reads the tree takes the index lock
 // first and keeps it until ntx_flush (or table_unlock (area, -1), closing or

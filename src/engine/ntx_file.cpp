@@ -194,6 +194,7 @@ void ntx_install_hooks() {
   hooks.close_all = ntx_close_all;
   hooks.flush_all = flush_all_hook;
   engine_set_index_hooks(hooks);
+  ntx_install_order_hooks();
 }
 
 int ntx_find(const std::string& name) {

@@ -104,7 +104,9 @@ TEST_P(NtxRandomPool, InterleavedAddsAndRemovesKeepTheTreeValid) {
       deepest = std::max(deepest, ntx_check_file(s.file).depth);
     }
   }
-  if (GetParam() > 0) EXPECT_LE(pool_capacity(engine().page_buffers), GetParam());
+  if (GetParam() > 0) {
+    EXPECT_LE(pool_capacity(engine().page_buffers), GetParam());
+  }
   EXPECT_GE(largest, 1000u);
   EXPECT_GE(deepest, 4) << "the test must reach trees several levels deep";
   // Empty them completely: the root ends up an empty leaf.

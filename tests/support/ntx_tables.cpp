@@ -8,15 +8,6 @@
 
 namespace kovu::testing {
 
-FieldSpec field_spec(const char* name, char type, int length, int decimals) {
-  FieldSpec f{};
-  std::memcpy(f.name, name, std::min<size_t>(std::strlen(name), 10));
-  f.type = type;
-  f.length = static_cast<uint16_t>(length);
-  f.decimals = static_cast<uint16_t>(decimals);
-  return f;
-}
-
 int make_table(const std::string& path, std::initializer_list<FieldSpec> fields) {
   std::vector<FieldSpec> list(fields);
   return table_create(path, static_cast<int>(list.size()), list.data(), false);

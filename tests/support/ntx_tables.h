@@ -9,10 +9,10 @@
 
 #include "engine/table.h"
 #include "support/ntx_check.h"
+#include "support/table_files.h"
 
 namespace kovu::testing {
 
-FieldSpec field_spec(const char* name, char type, int length, int decimals = 0);
 // Creates (replacing) and opens a table; the area, or -1.
 int make_table(const std::string& path, std::initializer_list<FieldSpec> fields);
 // Sets the current record's fields from texts (each left-aligned, blank-padded, or
