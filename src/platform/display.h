@@ -59,6 +59,9 @@ uint8_t display_shift_state();
 // Leaves full-screen mode so the shell's screen shows, and comes back.
 void display_suspend();
 void display_resume();
+// Leaves full-screen mode so the shell's screen shows, waits for one key there (read
+// and dropped) and comes back.
+void display_pause_for_key();
 
 // SIGTERM or SIGHUP arrived: the signal number, 0 when none.
 int display_termination_pending();

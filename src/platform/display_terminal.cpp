@@ -11,8 +11,10 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -252,6 +254,31 @@ class TerminalBackend : public DisplayBackend {
     def_prog_mode();
     endwin();
     suspended_ = true;
+  }
+
+  void pause_for_key() override {
+    if (!open_) return;
+    suspend();
+    // The shell's modes are cooked; one key must do, without Enter and without echo.
+    struct termios saved {};
+    bool have = tcgetattr(in_fd_, &saved) == 0;
+    if (have) {
+      struct termios raw = saved;
+      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      tcsetattr(in_fd_, TCSANOW, &raw);
+    }
+    unsigned char byte;
+    while (::read(in_fd_, &byte, 1) < 0 && errno == EINTR && !display_termination_pending()) {
+    }
+    // The rest of a key's escape sequence is dropped with it.
+    struct pollfd p {in_fd_, POLLIN, 0};
+    unsigned char rest[64];
+    while (::poll(&p, 1, 30) > 0 && ::read(in_fd_, rest, sizeof rest) > 0) {
+    }
+    if (have) tcsetattr(in_fd_, TCSANOW, &saved);
+    resume();
   }
 
   void resume() override {
