@@ -5,7 +5,9 @@
 //
 // Drawing browse rows reads other records into the area's buffer, so the current
 // record is read again after every redraw, before anything looks at it.
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -31,6 +33,13 @@ namespace {
 
 // How often the held modifiers are looked at while no key comes.
 constexpr int kModifierPollMs = 60;
+
+// Waits a moment while held modifiers keep keys from being taken: a key already
+// waiting stays in the queue, so only the time passes.
+void wait_while_held() {
+  if (key_waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(kModifierPollMs));
+  else input_wait_for(kModifierPollMs);
+}
 
 void close_windows() {
   if (main_window >= 0) win_close(main_window);
@@ -170,17 +179,16 @@ void settle_position(MainLoop& loop) {
 const KeyEntry* wait_for_key(MainLoop& loop) {
   for (;;) {
     int shift = key_shift_state() & 0x0F;
-    bool ready = input_ready() != 0;
     bool ctrl = shift & 4, alt = shift & 8;
     int shifts = shift & 3;
     if (ctrl && alt && shifts == 3) {
       // The lock keys of the about line cannot be read here; the four held keys do.
       if (key_bar_row != 10) draw_key_bar(10);
-      input_wait_for(kModifierPollMs);
+      wait_while_held();
       continue;
     }
     if (ctrl && shifts) {
-      input_wait_for(kModifierPollMs);
+      wait_while_held();
       continue;
     }
     if (shift) {
@@ -193,7 +201,7 @@ const KeyEntry* wait_for_key(MainLoop& loop) {
       loop.bar_plain = true;
       loop.label_refresh = true;
     }
-    if (!ready) {
+    if (!input_ready()) {
       input_wait_for(kModifierPollMs);
       continue;
     }
