@@ -268,7 +268,9 @@ void show_screen_under(MainLoop& loop) {
     std::exit(1);
   }
   scr_save(g.top, g.left, height, width, saved);
-  display_pause_for_key();
+  display_show_shell_screen(true);
+  key_read();
+  display_show_shell_screen(false);
   win_show(main_window);
   scr_restore(g.top, g.left, height, width, saved);
   delete[] saved;

@@ -61,11 +61,6 @@ class HeadlessBackend : public DisplayBackend {
     return true;
   }
   void ring_bell() override { ++bells; }
-  void pause_for_key() override {
-    InputEvent e;
-    while (poll(&e, -1) && e.kind != kInputKey) {
-    }
-  }
   bool has_mouse() override { return true; }
   uint8_t shift_state() override { return shift; }
 
@@ -169,8 +164,8 @@ void display_suspend() {
 void display_resume() {
   if (backend) backend->resume();
 }
-void display_pause_for_key() {
-  if (backend) backend->pause_for_key();
+void display_show_shell_screen(bool show) {
+  if (backend) backend->show_shell_screen(show);
 }
 void display_invalidate() {
   if (backend) backend->invalidate();

@@ -14,7 +14,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -256,29 +255,25 @@ class TerminalBackend : public DisplayBackend {
     suspended_ = true;
   }
 
-  void pause_for_key() override {
+  void show_shell_screen(bool show) override {
     if (!open_) return;
-    suspend();
-    // The shell's modes are cooked; one key must do, without Enter and without echo.
-    struct termios saved {};
-    bool have = tcgetattr(in_fd_, &saved) == 0;
-    if (have) {
-      struct termios raw = saved;
-      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
-      tcsetattr(in_fd_, TCSANOW, &raw);
+    if (show) {
+      suspend();
+      // The shell's modes are cooked; a key must still come alone, without Enter and
+      // without echo.
+      have_shell_modes_ = tcgetattr(in_fd_, &shell_modes_) == 0;
+      if (have_shell_modes_) {
+        struct termios raw = shell_modes_;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(in_fd_, TCSANOW, &raw);
+      }
+    } else {
+      if (have_shell_modes_) tcsetattr(in_fd_, TCSANOW, &shell_modes_);
+      have_shell_modes_ = false;
+      resume();
     }
-    unsigned char byte;
-    while (::read(in_fd_, &byte, 1) < 0 && errno == EINTR && !display_termination_pending()) {
-    }
-    // The rest of a key's escape sequence is dropped with it.
-    struct pollfd p {in_fd_, POLLIN, 0};
-    unsigned char rest[64];
-    while (::poll(&p, 1, 30) > 0 && ::read(in_fd_, rest, sizeof rest) > 0) {
-    }
-    if (have) tcsetattr(in_fd_, TCSANOW, &saved);
-    resume();
   }
 
   void resume() override {
@@ -419,6 +414,8 @@ class TerminalBackend : public DisplayBackend {
   KeyDecoder decoder_;
   int held_buttons_ = 0;
   uint8_t click_modifiers_ = 0;
+  struct termios shell_modes_ {};
+  bool have_shell_modes_ = false;
 };
 
 void close_at_exit() { display_close(); }

@@ -285,6 +285,81 @@ TEST_F(MainLoopTest, ClickOnTheKeyBarSwitchesAndLeaves) {
   EXPECT_EQ(run.starved, 0) << "the click on F10 left the loop";
 }
 
+// The record form is not there yet: append and edit open nothing, change nothing and
+// put the view back where the keys say.
+TEST_F(MainLoopTest, AppendAndEditLeaveTheTableAsItWas) {
+  std::string table = dir.file("append.dbf");
+  ASSERT_EQ(make_table(table, numbered(30)), 0);
+  std::vector<uint8_t> before = testing::read_file(table);
+  run_main_screen(table, 0, {[&] { keys({kKeyIns}); },
+                             [&] {
+                               View v = browse_view();
+                               EXPECT_EQ(v.current, 30) << "Ins in browse view goes to the end";
+                               EXPECT_EQ(v.row, 20);
+                               EXPECT_EQ(shown_on(20), 30);
+                               keys({kKeyCtrlPgUp, function_key(4, 2)});
+                             },
+                             [&] {
+                               EXPECT_EQ(browse_view().current, 30);
+                               keys({kKeyCtrlPgUp, function_key(3, 0)});
+                             },
+                             [&] {
+                               EXPECT_EQ(browse_view().current, 1) << "F3 stays";
+                               keys({kKeyEnter, kKeyPgDn, kKeyIns});
+                             },
+                             [&] {
+                               EXPECT_EQ(counter_record(), 2) << "record view: back to the record";
+                               EXPECT_EQ(row_text(2, 16, 6), "     2");
+                               keys({kKeyF10});
+                             }});
+  EXPECT_EQ(testing::read_file(table), before);
+}
+
+TEST_F(MainLoopTest, DosScreenAndDeletionByte) {
+  std::string table = dir.file("screen.dbf");
+  ASSERT_EQ(make_table(table, numbered(5, 2)), 0);
+  std::vector<uint8_t> shown;
+  run_main_screen(table, 0, {[&] {
+                               shown = testing::screen_snapshot();
+                               keys({15 /* Ctrl-O */, 'x'});
+                             },
+                             [&] {
+                               EXPECT_EQ(testing::screen_snapshot(), shown)
+                                   << "the screen comes back after the key";
+                               keys({2 /* Ctrl-B */});
+                             },
+                             [&] {
+                               EXPECT_EQ(row_text(23, 62, 8), "00100000") << "a blank flag";
+                               EXPECT_EQ(scr_attr(23, 62), 15);
+                               keys({kKeyDown});
+                             },
+                             [&] {
+                               EXPECT_EQ(row_text(23, 62, 8), "00101010") << "'*' read from the file";
+                               keys({2});
+                             },
+                             [&] {
+                               EXPECT_EQ(row_text(23, 62, 16), std::string(16, '\315'));
+                               keys({kKeyF10});
+                             }});
+}
+
+TEST_F(MainLoopTest, AboutLineWithEveryModifierHeld) {
+  std::string table = dir.file("about.dbf");
+  ASSERT_EQ(make_table(table, numbered(2)), 0);
+  std::string bar;
+  run_main_screen(table, 0, {[&] {
+                               headless_set_shift_state(kShiftCtrl | kShiftAlt | kShiftLeft |
+                                                        kShiftRight);
+                               headless_push_mouse(kMouseMotion, 5, 5);
+                             },
+                             [&] {
+                               bar = row_text(24);
+                               headless_set_shift_state(0);
+                               keys({kKeyF10});
+                             }});
+  EXPECT_EQ(bar.rfind("Kovu Pro 1.93", 0), 0u) << bar;
+}
+
 TEST_F(MainLoopTest, KeyTableIsComplete) {
   EXPECT_EQ(key_table_size(), 75);
   for (int i = 0; i < key_table_size(); ++i)

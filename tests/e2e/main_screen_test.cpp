@@ -107,6 +107,30 @@ TEST_P(MainScreenTerminal, BrowseSwitchMarkAndQuit) {
   EXPECT_EQ(after, expected);
 }
 
+// SIGTERM while the main screen waits: the table is closed (its lock gone, so another
+// program can lock the whole file at once) and the terminal is given back.
+TEST_P(MainScreenTerminal, TerminationSignalEndsTheMainScreenCleanly) {
+  TempDir dir;
+  write_file(dir.file("writer.py"), std::string(kWriter));
+  std::string table = dir.file("people.dbf");
+  ASSERT_EQ(run_command("/usr/bin/python3 " + dir.file("writer.py") + " " + table, nullptr), 0);
+  std::string pid = dir.file("pid"), after = dir.file("after");
+  std::string command = "cd " + dir.path() + " && XDG_CONFIG_HOME=" + dir.path() +
+                        " sh -c 'echo $$ > " + pid + "; exec " + kovu_binary() +
+                        " people.dbf'; echo STATUS=$? > " + after + "; stty -a >> " + after +
+                        "; sleep 30";
+  TmuxSession tmux(command, GetParam());
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.wait_for_text("Person 01")) << tmux.capture();
+  ASSERT_TRUE(wait_for_file_text(pid, "\n"));
+  ASSERT_EQ(run_command("kill -TERM " + slurp(pid), nullptr), 0);
+  ASSERT_TRUE(wait_for_file_text(after, "rows")) << slurp(after);
+  std::string text = slurp(after);
+  EXPECT_NE(text.find("STATUS=143"), std::string::npos) << text;
+  EXPECT_NE(text.find(" icanon"), std::string::npos) << text;
+  EXPECT_NE(text.find(" echo"), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, MainScreenTerminal,
                          ::testing::Values("tmux-256color", "xterm-256color"));
 
