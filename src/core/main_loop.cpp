@@ -111,7 +111,7 @@ bool open_table(MainLoop& loop) {
   win_show(main_window);
   draw_title_line(*loop.table_name);
   view_setup(loop);
-  if (!record_view) forget_search_text();
+  if (record_view) forget_search_text();
   return true;
 }
 
@@ -133,6 +133,7 @@ void draw_view(MainLoop& loop) {
     }
     return;
   }
+  highlight_attr = static_cast<int16_t>(colour(kColourHighlight));
   int32_t top = loop.bottom - R;
   for (int row = 1; row <= R; ++row) {
     int32_t p = top + row - 1;
@@ -214,6 +215,10 @@ const KeyEntry* wait_for_key(MainLoop& loop) {
     const KeyEntry* entry = key_table_find(key);
     if (!entry) continue;
     loop.last_key = key;
+    // A key taken while the plain row shows and nothing is held brings the F8 label
+    // back in step, as letting go of a modifier does: a terminal that cannot report
+    // held modifiers never shows another row, and a label kept still would go stale.
+    if (shift == 0 && loop.bar_plain) loop.label_refresh = true;
     return entry;
   }
 }
@@ -255,6 +260,7 @@ void view_setup(MainLoop& loop) {
   if (loop.position <= g.rows) view_from_top(loop);
   else put_current_last(loop);
   draw_browse_header(browse_offset);
+  highlight_attr = static_cast<int16_t>(colour(kColourHighlight));
   draw_key_bar(0);
 }
 

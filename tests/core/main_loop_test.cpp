@@ -360,6 +360,24 @@ TEST_F(MainLoopTest, AboutLineWithEveryModifierHeld) {
   EXPECT_EQ(bar.rfind("Kovu Pro 1.93", 0), 0u) << bar;
 }
 
+TEST_F(MainLoopTest, F8LabelFollowsTheRecord) {
+  std::string table = dir.file("label.dbf");
+  ASSERT_EQ(make_table(table, numbered(30, 29)), 0);
+  run_main_screen(table, 0, {[&] { keys({kKeyCtrlPgDn}); },
+                             [&] {
+                               EXPECT_EQ(row_text(24, 57, 6), "Delete");
+                               keys({kKeyUp});
+                             },
+                             [&] {
+                               EXPECT_EQ(row_text(24, 57, 6), "UnDel ") << "record 29 is marked";
+                               keys({kKeyUp});
+                             },
+                             [&] {
+                               EXPECT_EQ(row_text(24, 57, 6), "Delete");
+                               keys({kKeyF10});
+                             }});
+}
+
 TEST_F(MainLoopTest, KeyTableIsComplete) {
   EXPECT_EQ(key_table_size(), 75);
   for (int i = 0; i < key_table_size(); ++i)
