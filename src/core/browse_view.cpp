@@ -40,6 +40,12 @@ std::string segment(int area, bool header, int32_t left, int n) {
     std::string text = header ? display_name(wa->fields[index].name)
                               : field_display_text(area, index);
     int width = field_column_width(wa->fields[index]);
+    if (!header && wa->fields[index].type == 'M' && static_cast<int>(text.size()) > width) {
+      // A 4-byte memo field of the FoxPro families is too narrow for the marker; it
+      // takes the two blanks after the field as well.
+      text.erase(0, text.find_first_not_of(' '));
+      width += 2;
+    }
     if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
     for (size_t k = 0; k < text.size(); ++k) {
       int32_t at = start + static_cast<int32_t>(k);

@@ -413,6 +413,22 @@ TEST_F(MainScreenLayout, EmptyTable) {
   }
 }
 
+// A FoxPro table written elsewhere: its 4-byte memo field still shows the marker.
+TEST_F(MainScreenLayout, NarrowMemoFieldOfAFoxProTable) {
+  if (!testing::fixtures_present()) GTEST_SKIP() << "no fixtures";
+  std::string table = path("vfp_types.dbf");
+  testing::copy_file(testing::fixture_path("vfp_types.dbf"), table);
+  testing::copy_file(testing::fixture_path("vfp_types.fpt"), path("vfp_types.fpt"));
+  run_main_screen(table, 0, {[&] {
+                               std::string header = row_text(2, 1, 78);
+                               size_t note = header.find("Note");
+                               ASSERT_NE(note, std::string::npos) << header;
+                               std::string cell = row_text(3, 1 + static_cast<int>(note), 6);
+                               EXPECT_TRUE(cell == "[Memo]" || cell == "[memo]") << cell;
+                               keys({kKeyF10});
+                             }});
+}
+
 TEST_F(MainScreenLayout, TitlePathShortening) {
   EXPECT_EQ(title_path_text("/a/b.dbf"), "/a/b.dbf");
   EXPECT_EQ(title_path_text("/home/someone/projects/tables/customers.dbf"), "/.../customers.dbf");
