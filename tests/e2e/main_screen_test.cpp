@@ -4,6 +4,7 @@
 // and every value as it was written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -105,6 +106,43 @@ TEST_P(MainScreenTerminal, BrowseSwitchMarkAndQuit) {
   ASSERT_NE(third, std::string::npos);
   expected.erase(third, expected.find('\n', third) - third + 1);
   EXPECT_EQ(after, expected);
+}
+
+// A mouse report as the terminal sends it (SGR form), for tmux to pass on as bytes.
+std::string sgr_click(int button, int row, int column, bool release) {
+  char text[32];
+  std::snprintf(text, sizeof text, "\033[<%d;%d;%d%c", button, column + 1, row + 1,
+                release ? 'm' : 'M');
+  std::string hex = "-H";
+  for (const char* p = text; *p; ++p) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, " %02x", static_cast<unsigned char>(*p));
+    hex += byte;
+  }
+  return hex;
+}
+
+// Function keys the terminal may swallow are reached by clicks on the key bar, with
+// the modifier the terminal reports in the click: Ctrl on F6 switches the code page,
+// a plain click on F4 the view.
+TEST_P(MainScreenTerminal, KeyBarClicksWithModifiers) {
+  TempDir dir;
+  write_file(dir.file("writer.py"), std::string(kWriter));
+  std::string table = dir.file("people.dbf");
+  ASSERT_EQ(run_command("/usr/bin/python3 " + dir.file("writer.py") + " " + table, nullptr), 0);
+  std::string command = "cd " + dir.path() + " && XDG_CONFIG_HOME=" + dir.path() + " " +
+                        kovu_binary() + " people.dbf; sleep 30";
+  TmuxSession tmux(command, GetParam());
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.wait_for_text("Город 1 ")) << tmux.capture();
+  tmux.send_keys(sgr_click(16, 24, 41, false));  // 16: Ctrl held
+  tmux.send_keys(sgr_click(16, 24, 41, true));
+  EXPECT_TRUE(tmux.wait_for_text("Гоаод 1 ")) << "shown through the 1251 conversion\n"
+                                               << tmux.capture();
+  tmux.send_keys(sgr_click(0, 24, 27, false));
+  tmux.send_keys(sgr_click(0, 24, 27, true));
+  EXPECT_TRUE(tmux.wait_for_text("4Browse")) << tmux.capture();
+  tmux.send_keys("F10");
 }
 
 // SIGTERM while the main screen waits: the table is closed (its lock gone, so another
