@@ -18,8 +18,8 @@ void calc_run();
 std::string create_table(int kind);
 // Creates a table from the structure description named by `table_path`.
 std::string create_from_description(int kind);
-// Runs the main screen until the user leaves.
-void main_loop(int top, int left, int bottom, int right, const char* frame,
+// Runs the main screen until the user leaves: 0, or -1 for a rectangle too small.
+int main_loop(int top, int left, int bottom, int right, const char* frame,
                std::string& table_name);
 // Shows a start-up error: "Error opening %s!" in the " Exit " box.
 void show_exit_message(const std::string& text);

@@ -21,6 +21,7 @@ struct MouseDriver {
   int presses = 0;
   int x = 0, y = 0;  // pixels
   int release_x = 0, release_y = 0;
+  int press_modifiers = 0;
   bool check_pointer = false;
 };
 MouseDriver driver;
@@ -42,7 +43,10 @@ void apply(const InputEvent& e) {
   int bit = e.button == 0 ? 1 : e.button == 2 ? 2 : 4;
   if (e.action == kMousePress) {
     driver.buttons |= bit;
-    if (bit == 1) ++driver.presses;
+    if (bit == 1) {
+      ++driver.presses;
+      driver.press_modifiers = e.modifiers;
+    }
   } else if (e.action == kMouseRelease) {
     // A release report may not say which button; it ends every held one.
     if (bit == 1 || (driver.buttons & 1)) {
@@ -115,6 +119,15 @@ void input_wait() {
     pump(-1);
   }
 }
+
+int input_wait_for(int timeout_ms) {
+  if (input_ready()) return 1;
+  kit_check_termination();
+  pump(timeout_ms);
+  return input_ready();
+}
+
+int mouse_press_modifiers() { return driver.press_modifiers; }
 
 int mouse_reset() {
   driver.check_pointer = false;

@@ -20,6 +20,8 @@ int key_pressed();
 int input_ready();
 // Waits until input_ready() would answer non-zero.
 void input_wait();
+// Waits up to timeout_ms for input; returns what input_ready() then answers.
+int input_wait_for(int timeout_ms);
 
 int mouse_reset();
 void mouse_show();
@@ -30,6 +32,9 @@ void mouse_move(int x, int y);
 void mouse_presses();
 void mouse_release(int* x, int* y);
 void mouse_check_pointer();
+// The modifier keys (shift-state bits) the terminal reported with the last press of
+// the left button; a quick click is over before the held keys can be asked for.
+int mouse_press_modifiers();
 // True while the software "check" pointer is set (until the next mouse_reset).
 bool mouse_check_pointer_on();
 

@@ -164,6 +164,9 @@ void display_suspend() {
 void display_resume() {
   if (backend) backend->resume();
 }
+void display_show_shell_screen(bool show) {
+  if (backend) backend->show_shell_screen(show);
+}
 void display_invalidate() {
   if (backend) backend->invalidate();
 }

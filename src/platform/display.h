@@ -59,6 +59,9 @@ uint8_t display_shift_state();
 // Leaves full-screen mode so the shell's screen shows, and comes back.
 void display_suspend();
 void display_resume();
+// Shows the shell's screen (leaves full-screen mode) while keys are still read one by
+// one without echo, as display_poll delivers them; false comes back.
+void display_show_shell_screen(bool show);
 
 // SIGTERM or SIGHUP arrived: the signal number, 0 when none.
 int display_termination_pending();

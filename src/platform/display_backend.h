@@ -19,6 +19,7 @@ class DisplayBackend {
   virtual uint8_t shift_state() = 0;
   virtual void suspend() {}
   virtual void resume() {}
+  virtual void show_shell_screen(bool) {}
   virtual void invalidate() {}
   virtual void close() {}
   virtual bool is_terminal() { return false; }

@@ -11,6 +11,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -254,6 +255,27 @@ class TerminalBackend : public DisplayBackend {
     suspended_ = true;
   }
 
+  void show_shell_screen(bool show) override {
+    if (!open_) return;
+    if (show) {
+      suspend();
+      // The shell's modes are cooked; a key must still come alone, without Enter and
+      // without echo.
+      have_shell_modes_ = tcgetattr(in_fd_, &shell_modes_) == 0;
+      if (have_shell_modes_) {
+        struct termios raw = shell_modes_;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(in_fd_, TCSANOW, &raw);
+      }
+    } else {
+      if (have_shell_modes_) tcsetattr(in_fd_, TCSANOW, &shell_modes_);
+      have_shell_modes_ = false;
+      resume();
+    }
+  }
+
   void resume() override {
     if (!open_ || !suspended_) return;
     reset_prog_mode();
@@ -392,6 +414,8 @@ class TerminalBackend : public DisplayBackend {
   KeyDecoder decoder_;
   int held_buttons_ = 0;
   uint8_t click_modifiers_ = 0;
+  struct termios shell_modes_ {};
+  bool have_shell_modes_ = false;
 };
 
 void close_at_exit() { display_close(); }

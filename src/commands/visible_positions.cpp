@@ -1,0 +1,40 @@
+// Visible positions. See visible_positions.h.
+#include "commands/visible_positions.h"
+
+#include "engine/table.h"
+#include "engine/work_area.h"
+
+namespace kovu {
+
+int32_t filter_count = -1;
+std::vector<int32_t> filter_list;
+
+void filter_off() { filter_count = -1; }
+
+int32_t visible_count(int area) {
+  if (filter_count >= 0) return filter_count;
+  int32_t count = table_record_count(area);
+  return count < 0 ? 0 : count;
+}
+
+int32_t position_record(int area, int32_t n) {
+  if (n < 1) return 0;
+  if (filter_count >= 0) {
+    if (n > filter_count || static_cast<size_t>(n) >= filter_list.size()) return 0;
+    return filter_list[static_cast<size_t>(n)];
+  }
+  (void)area;
+  return n;
+}
+
+int go_to_position(int area, int32_t n) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  if (filter_count >= 0) return table_go(area, position_record(area, n));
+  if (wa->order >= 0) return go_to_ordered_position(area, n);
+  return table_go(area, n);
+}
+
+int read_for_display(int area, int32_t n) { return go_to_position(area, n); }
+
+}  // namespace kovu
