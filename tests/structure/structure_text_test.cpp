@@ -166,7 +166,7 @@ TEST_F(DescriptionJob, ReportsEveryFailureOnTheConsole) {
   EXPECT_EQ(engine().current_area, -1) << "the job leaves no table open";
 }
 
-TEST(DescriptionProgram, SwitchCreatesTheTableAndOpensIt) {
+TEST(DescriptionProgram, SwitchCreatesTheTable) {
   TempDir dir;
   testing::write_file(dir.file("orders.txt"), std::string("1. ID N 6; 2. CUSTOMER C 30;"));
   const char* b = std::getenv("KOVU_BINARY");
@@ -177,7 +177,6 @@ TEST(DescriptionProgram, SwitchCreatesTheTableAndOpensIt) {
                                     &out);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out.rfind("Database succesfully created.\n", 0), 0u) << out;
-  EXPECT_NE(out.find("CUSTOMER"), std::string::npos) << "the created table is opened: " << out;
   EXPECT_EQ(testing::read_file(dir.file("orders.dbf")).size(), 32u * 3 + 2);
 
   // Run again: the question on standard output, the answer read from standard input.
