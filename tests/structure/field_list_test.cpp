@@ -76,8 +76,10 @@ class FieldList : public ::testing::Test {
     current_area = static_cast<int16_t>(area);
   }
   int run(int mode, std::vector<testing::Step> steps, const char* title = " Select Field: ") {
+    size_t n = steps.size();
     testing::set_steps(std::move(steps));
     int r = field_list_standard(title, mode);
+    EXPECT_EQ(testing::steps_run(), n) << "every step ran";
     EXPECT_EQ(headless_starved(), 0) << "the list asked for more input than scripted";
     testing::clear_steps();
     return r;

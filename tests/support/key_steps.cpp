@@ -9,8 +9,9 @@ namespace kovu::testing {
 namespace {
 std::vector<Step> scripted;
 size_t at = 0;
+// A step that scripts nothing (it only looks) hands over to the next one at once.
 void run_next() {
-  if (at < scripted.size()) scripted[at++]();
+  while (at < scripted.size() && headless_pending() == 0) scripted[at++]();
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Input scripted step by step on the headless screen: each time the program waits with
 // nothing scripted, the next step runs (it may look at the screen) and scripts the
-// next keys. With the steps used up the headless screen answers Esc by itself.
+// next keys; a step that scripts nothing hands over to the next one at once. With the
+// steps used up the headless screen answers Esc by itself.
 #pragma once
 
 #include <cstdint>
