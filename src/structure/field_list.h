@@ -5,7 +5,9 @@
 //
 // Modes 0, 1, 2 and 4 list the current table's fields; modes 3 and 5 list the rows of
 // the field table (field_table.h), the last of them an empty row on which Enter adds a
-// field. The list never holds more than kMaxStructureFields fields in modes 3 and 5:
+// field. Mode 3 starts from the empty row alone (the caller resets the field table
+// first); mode 5 starts with one row per field of the current table (the caller fills
+// the field table from it first, field_table_fill). The list never holds more than kMaxStructureFields fields in modes 3 and 5:
 // the empty row does not become a field, and Ins does nothing, once the field table is
 // full.
 //

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -272,12 +270,11 @@ TEST_F(EditStructure, NoChangeEscAndARefusedQuestionLeaveTheFile) {
 }
 
 TEST_F(EditStructure, AReadOnlyTableIsNotEdited) {
-  table_close(current_area);
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  if (access(path.c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who can write anyway";
-  current_area = static_cast<int16_t>(table_open(path));
-  ASSERT_GE(current_area, 0);
+  // As the engine marks a file it could open for reading only (a user who may write
+  // anyway, such as root, would not see the permission bits).
+  table_area(current_area)->read_only = 1;
   EXPECT_EQ(run(3, {expect_shown("Table is read only!", {kKeyEnter})}), "");
+  EXPECT_FALSE(testing::screen_shows(" Edit structure "));
 }
 
 // "/N" through the program's start-up, in this process, on the headless screen.
