@@ -38,8 +38,8 @@ std::string edit_structure() {
     return std::string();
   }
   if (field_table_fill(area) < 0) {
-    error_box(" Error ", "Too many fields to edit: more than " +
-                             std::to_string(kMaxStructureFields) + "!");
+    error_box(" Error ",
+              "Too many fields to edit: more than " + std::to_string(kMaxStructureFields) + "!");
     return std::string();
   }
   int rows = field_list_standard(" Edit structure ", kListEditStructure);

@@ -85,8 +85,7 @@ int leave_width(int) {
 }
 
 int leave_decimals(int) {
-  if (!active ||
-      field_decimals_check(active->type[0], active->width, active->decimals) != 0)
+  if (!active || field_decimals_check(active->type[0], active->width, active->decimals) != 0)
     return refuse();
   return 0;
 }
@@ -141,7 +140,8 @@ int field_width_check(char type, int width) {
     case 'D': return width == 8 ? kFieldOk : kWidthRefused;
     case 'M': return width == 10 ? kFieldOk : kWidthRefused;
     case 'C': return width <= 998 ? kFieldOk : kWidthRefused;
-    case 'N': case 'F': return width <= 18 ? kFieldOk : kWidthRefused;
+    case 'N':
+    case 'F': return width <= 18 ? kFieldOk : kWidthRefused;
     default: return kFieldOk;  // the type is refused on its own
   }
 }
@@ -152,8 +152,7 @@ int field_decimals_check(char type, int width, int decimals) {
   return kDecimalsRefused;
 }
 
-int field_row_check(const char* name, char type, int width, int decimals, int row,
-                    int row_count) {
+int field_row_check(const char* name, char type, int width, int decimals, int row, int row_count) {
   if (int r = field_name_check(name, row, row_count)) return r;
   char t = type;
   if (int r = field_type_check(&t)) return r;

@@ -46,8 +46,7 @@ int field_type_check(char* type);
 int field_width_check(char type, int width);
 int field_decimals_check(char type, int width, int decimals);
 // All four, for a row about to be stored.
-int field_row_check(const char* name, char type, int width, int decimals, int row,
-                    int row_count);
+int field_row_check(const char* name, char type, int width, int decimals, int row, int row_count);
 
 // The dialog for rows.current. Returns 1 when the row was stored, 0 on Esc (or when the
 // empty row cannot become a field because the table is full). When the empty last row

@@ -38,8 +38,9 @@ constexpr int kTextColumn = 4;
 constexpr int kRuleLength = 47;
 constexpr uint16_t kKeyF2 = function_key(2, 0);
 const char kHeading[] = "N   Name        Type          Length Decimals";
-const char kKeysLine[] = "\315\315\315\315\315\315\315 <Ins> \315\315 <Del> \315\315 <Enter> "
-                         "\315\315\315\315\315\315\315";
+const char kKeysLine[] =
+    "\315\315\315\315\315\315\315 <Ins> \315\315 <Del> \315\315 <Enter> "
+    "\315\315\315\315\315\315\315";
 const char kCreateKeysLine[] = "\315 <Ins> \315 <Del> \315 <Enter> \315 <F2 - save> \315";
 
 FieldDisplay connected;
@@ -62,7 +63,9 @@ struct List {
 };
 
 bool structure_mode(int mode) { return mode == kListInputFields || mode == kListEditStructure; }
-bool marking_mode(int mode) { return mode == kListInformation || mode == kListCalculator || mode == kListSum; }
+bool marking_mode(int mode) {
+  return mode == kListInformation || mode == kListCalculator || mode == kListSum;
+}
 
 const FieldDesc* table_fields(int area, int* count) {
   WorkArea* wa = table_area(area);
@@ -105,8 +108,10 @@ std::string row_text(const List& l, int row, const FieldDesc& f) {
   }
   s = number + name;
   pad_to(s, 16);
-  if (const char* t = type_name(f.type)) s += t;
-  else if (f.type && f.type != ' ') s += f.type;
+  if (const char* t = type_name(f.type))
+    s += t;
+  else if (f.type && f.type != ' ')
+    s += f.type;
   pad_to(s, 30);
   if (f.length) s += std::to_string(f.length);
   pad_to(s, 37);
@@ -187,14 +192,17 @@ int list_zones(const List& l, Zone* items) {
   int n = 0;
   items[n++] = {-1, -1, -1, -1, static_cast<int16_t>(kKeyEnter), 0};
   auto zone = [&](int row, int x1, int x2, uint16_t code) {
-    items[n++] = {static_cast<int16_t>(x1), static_cast<int16_t>(row), static_cast<int16_t>(x2),
+    items[n++] = {static_cast<int16_t>(x1),  static_cast<int16_t>(row),  static_cast<int16_t>(x2),
                   static_cast<int16_t>(row), static_cast<int16_t>(code), 0};
   };
   zone(l.top + 1 + kFirstListRow, l.right, l.right, kKeyUp);
   zone(l.top + kFirstListRow + l.visible, l.right, l.right, kKeyDown);
   if (mouse_present) zone(l.top, l.left + 1, l.left + 3, kKeyEsc);
   if (const char* line = keys_line(l)) {
-    const struct { const char* word; uint16_t code; } words[] = {
+    const struct {
+      const char* word;
+      uint16_t code;
+    } words[] = {
         {"<Ins>", kKeyIns}, {"<Del>", kKeyDel}, {"<Enter>", kKeyEnter}, {"<F2 - save>", kKeyF2}};
     std::string text = line;
     int start = keys_line_column(l);
@@ -283,8 +291,8 @@ bool numeric(const List& l, int row) {
 
 void field_list_connect(const FieldDisplay& display) { connected = display; }
 
-int shown_field_columns(const FieldDesc* fields, int count, const uint8_t* marks,
-                        int mark_capacity, std::vector<int32_t>* columns) {
+int shown_field_columns(const FieldDesc* fields, int count, const uint8_t* marks, int mark_capacity,
+                        std::vector<int32_t>* columns) {
   bool any = false;
   for (int i = 1; i <= count && i < mark_capacity; ++i)
     if (marks && marks[i]) any = true;
@@ -307,8 +315,8 @@ int16_t field_list_standard(const char* title, int mode) {
   return field_list(4, 11, 20, 67, title, attr, kDoubleFrame, mode);
 }
 
-int16_t field_list(int top, int left, int bottom, int right, const char* title,
-                   uint32_t attribute, const char* frame, int mode) {
+int16_t field_list(int top, int left, int bottom, int right, const char* title, uint32_t attribute,
+                   const char* frame, int mode) {
   field_list_chosen = 0;
   if (mode < kListInformation || mode > kListEditStructure) return -1;
   List l;
@@ -345,8 +353,8 @@ int16_t field_list(int top, int left, int bottom, int right, const char* title,
   if (l.text_width > 45) l.text_width = 45;
   if (l.text_width < 1) l.text_width = 1;
 
-  l.window = win_open(top, left, bottom, right, attribute, frame ? frame : kDoubleFrame,
-                      attribute, nullptr, 0, 0, 1);
+  l.window = win_open(top, left, bottom, right, attribute, frame ? frame : kDoubleFrame, attribute,
+                      nullptr, 0, 0, 1);
   if (l.window < 0) return -1;
   draw_frame_parts(l, title);
 
@@ -376,15 +384,15 @@ int16_t field_list(int top, int left, int bottom, int right, const char* title,
       case kKeyPgDn:
         l.rows.current += l.visible;
         if (l.rows.current > l.rows.count) l.rows.current = l.rows.count;
-        if (l.first + l.visible <= l.rows.count - l.visible + 1) l.first += l.visible;
-        else if (l.rows.count - l.visible + 1 > l.first) l.first = l.rows.count - l.visible + 1;
+        if (l.first + l.visible <= l.rows.count - l.visible + 1)
+          l.first += l.visible;
+        else if (l.rows.count - l.visible + 1 > l.first)
+          l.first = l.rows.count - l.visible + 1;
         break;
-      case kKeyHome: case kKeyCtrlPgUp:
-        l.rows.current = 1;
-        break;
-      case kKeyEnd: case kKeyCtrlPgDn:
-        l.rows.current = l.rows.count;
-        break;
+      case kKeyHome:
+      case kKeyCtrlPgUp: l.rows.current = 1; break;
+      case kKeyEnd:
+      case kKeyCtrlPgDn: l.rows.current = l.rows.count; break;
       case kKeySpace:
         if (marking_mode(mode) && l.rows.current < l.mark_capacity)
           l.marks[l.rows.current] = l.marks[l.rows.current] ? 0 : 1;
@@ -409,8 +417,8 @@ int16_t field_list(int top, int left, int bottom, int right, const char* title,
         if (structure_mode(mode)) {
           if (key == kKeyEnter) {
             int table_n = 0;
-            const FieldDesc* table = mode == kListEditStructure ? table_fields(l.area, &table_n)
-                                                                : nullptr;
+            const FieldDesc* table =
+                mode == kListEditStructure ? table_fields(l.area, &table_n) : nullptr;
             bool added = false;
             field_dialog(attribute, l.rows, table, table_n, &added);
             win_select(l.window);
@@ -418,8 +426,7 @@ int16_t field_list(int top, int left, int bottom, int right, const char* title,
           }
           if (!structure_fits(l)) {
             char text[64];
-            std::snprintf(text, sizeof text, "A record may not exceed %d bytes!",
-                          kMaxRecordLength);
+            std::snprintf(text, sizeof text, "A record may not exceed %d bytes!", kMaxRecordLength);
             error_box(text);
             win_select(l.window);
             break;
@@ -442,8 +449,7 @@ int16_t field_list(int top, int left, int bottom, int right, const char* title,
         result = choice_result(l, l.rows.current);
         leave = true;
         break;
-      default:
-        break;
+      default: break;
     }
     if (leave) break;
   }

@@ -7,9 +7,9 @@
 // the field table (field_table.h), the last of them an empty row on which Enter adds a
 // field. Mode 3 starts from the empty row alone (the caller resets the field table
 // first); mode 5 starts with one row per field of the current table (the caller fills
-// the field table from it first, field_table_fill). The list never holds more than kMaxStructureFields fields in modes 3 and 5:
-// the empty row does not become a field, and Ins does nothing, once the field table is
-// full.
+// the field table from it first, field_table_fill). The list never holds more than
+// kMaxStructureFields fields in modes 3 and 5: once the field table is full, the empty
+// row does not become a field and Ins does nothing.
 //
 // The marks belong to the main screen: it connects its marks (one byte per table
 // field, from index 1) and a rebuild callback with field_list_connect, and modes 0, 1
@@ -27,11 +27,11 @@
 namespace kovu {
 
 enum FieldListMode {
-  kListInformation = 0,  // " Field Information " (F2)
-  kListCalculator = 1,   // the calculator's pick: numeric or float fields only
-  kListSum = 2,          // the sum's pick: numeric or float fields only
-  kListInputFields = 3,  // " Input fields ": a new structure
-  kListPick = 4,         // " Select Field: " and the replace picks (Ctrl-F7 and others)
+  kListInformation = 0,    // " Field Information " (F2)
+  kListCalculator = 1,     // the calculator's pick: numeric or float fields only
+  kListSum = 2,            // the sum's pick: numeric or float fields only
+  kListInputFields = 3,    // " Input fields ": a new structure
+  kListPick = 4,           // " Select Field: " and the replace picks (Ctrl-F7 and others)
   kListEditStructure = 5,  // " Edit structure " (Shift-F3)
 };
 
@@ -51,8 +51,8 @@ void field_list_connect(const FieldDisplay& display);
 // chosen field's number; mode 4 the chosen field's number, -1 on F2; modes 3 and 5 the
 // row count - 1 on F2 (the rows in the field table from 1, blank rows not yet
 // removed). Esc gives -1 in every mode, and so does a list with no table to show.
-int16_t field_list(int top, int left, int bottom, int right, const char* title,
-                   uint32_t attribute, const char* frame, int mode);
+int16_t field_list(int top, int left, int bottom, int right, const char* title, uint32_t attribute,
+                   const char* frame, int mode);
 // The list as every caller places it: rows 4 to 20, columns 11 to 67, double frame,
 // the field-list colour (the create-table colour in modes 3 and 5).
 int16_t field_list_standard(const char* title, int mode);
@@ -67,7 +67,7 @@ extern double field_list_value;
 // a date) or the length of its name, whichever is wider. The shown fields are the
 // marked ones in table order, or every field when none is marked (marks beyond
 // `mark_capacity` count as unmarked). Returns the number of shown fields.
-int shown_field_columns(const FieldDesc* fields, int count, const uint8_t* marks,
-                        int mark_capacity, std::vector<int32_t>* columns);
+int shown_field_columns(const FieldDesc* fields, int count, const uint8_t* marks, int mark_capacity,
+                        std::vector<int32_t>* columns);
 
 }  // namespace kovu

@@ -22,8 +22,8 @@ TEST(CreateTableTerminal, TwoFieldsTypedAndSaved) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   std::string after = dir.file("after");
-  TmuxSession tmux("cd " + dir.path() + " && XDG_CONFIG_HOME=" + dir.path() + " " +
-                       kovu_binary() + " /N NEW.DBF; echo EXIT=$? > " + after + "; sleep 30",
+  TmuxSession tmux("cd " + dir.path() + " && XDG_CONFIG_HOME=" + dir.path() + " " + kovu_binary() +
+                       " /N NEW.DBF; echo EXIT=$? > " + after + "; sleep 30",
                    "xterm-256color");
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.wait_for_text("CREATE base NEW.DBF ?")) << tmux.capture();
@@ -45,11 +45,11 @@ TEST(CreateTableTerminal, TwoFieldsTypedAndSaved) {
   ASSERT_TRUE(wait_for_file_text(after, "EXIT=0")) << tmux.capture();
 
   std::string out;
-  ASSERT_EQ(run_command("/usr/bin/python3 '" + std::string(KOVU_SOURCE_DIR) +
-                            "/tests/interop/dbfread_dump.py' values '" + dir.file("NEW.DBF") +
-                            "' 2>&1",
-                        &out),
-            0)
+  ASSERT_EQ(
+      run_command("/usr/bin/python3 '" + std::string(KOVU_SOURCE_DIR) +
+                      "/tests/interop/dbfread_dump.py' values '" + dir.file("NEW.DBF") + "' 2>&1",
+                  &out),
+      0)
       << out;
   EXPECT_EQ(out, "F CODE C 4 0\nF QTY N 7 2\n");
 }

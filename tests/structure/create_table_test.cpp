@@ -35,10 +35,10 @@ constexpr uint16_t kF2 = function_key(2, 0);
 
 std::string dbfread_fields(const std::string& path) {
   std::string out;
-  int status = testing::run_command(
-      "/usr/bin/python3 '" + std::string(KOVU_SOURCE_DIR) + "/tests/interop/dbfread_dump.py' values '" +
-          path + "' 2>&1",
-      &out);
+  int status =
+      testing::run_command("/usr/bin/python3 '" + std::string(KOVU_SOURCE_DIR) +
+                               "/tests/interop/dbfread_dump.py' values '" + path + "' 2>&1",
+                           &out);
   EXPECT_EQ(status, 0) << out;
   return out;
 }
@@ -126,16 +126,16 @@ TEST(CreateTablePath, NamesTyped) {
 
 TEST_F(CreateTable, AskedNameTypedFieldsAndSaved) {
   std::string typed = dir.file("people");
-  std::string made = run(2, {expect_shown(" Create database (.DBF) ", {}),
-                             [typed] {
-                               EXPECT_TRUE(screen_shows(" Enter database name:"));
-                               type_text(typed);
-                               keys({kKeyEnter});
-                             },
-                             expect_shown(" CREATE base people.dbf ?", {kKeyEnter}),
-                             expect_shown(" Input fields ", {}),
-                             add_field("name", "c", "20"), add_field("amount", "N", "8", "2"),
-                             add_field("born", "d", ""), press({kF2})});
+  std::string made =
+      run(2, {expect_shown(" Create database (.DBF) ", {}),
+              [typed] {
+                EXPECT_TRUE(screen_shows(" Enter database name:"));
+                type_text(typed);
+                keys({kKeyEnter});
+              },
+              expect_shown(" CREATE base people.dbf ?", {kKeyEnter}),
+              expect_shown(" Input fields ", {}), add_field("name", "c", "20"),
+              add_field("amount", "N", "8", "2"), add_field("born", "d", ""), press({kF2})});
   EXPECT_EQ(made, dir.file("people.dbf"));
   EXPECT_EQ(table_path, made);
   WorkArea* wa = table_area(current_area);
@@ -153,8 +153,8 @@ TEST_F(CreateTable, AnExistingFileIsOverwrittenOnlyAfterOk) {
   table_path = dir.file("X.DBF");
   testing::write_file(table_path, std::string("keep me"));
   // Cancel at the question, then Esc in the list after typing a field.
-  EXPECT_EQ(run(1, {expect_shown("Base X.DBF already create. OVERWRITE ?", {kKeyRight, kKeyEnter})}),
-            "");
+  EXPECT_EQ(
+      run(1, {expect_shown("Base X.DBF already create. OVERWRITE ?", {kKeyRight, kKeyEnter})}), "");
   EXPECT_EQ(run(1, {press({kKeyEnter}), add_field("a", "c", "1"), press({kKeyEsc})}), "");
   auto bytes = testing::read_file(table_path);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep me");
@@ -164,9 +164,9 @@ TEST_F(CreateTable, AnExistingFileIsOverwrittenOnlyAfterOk) {
 
 TEST_F(CreateTable, RowsWithBlankNamesAreDropped) {
   table_path = dir.file("drop");
-  std::string made = run(1, {press({kKeyEnter}), add_field(" lead", "c", "1"),
-                             add_field("keep", "c", "2"), press({kKeyUp, kKeyIns}),
-                             add_field("Next", "L", ""), press({kKeyHome, kKeyIns, kF2})});
+  std::string made = run(
+      1, {press({kKeyEnter}), add_field(" lead", "c", "1"), add_field("keep", "c", "2"),
+          press({kKeyUp, kKeyIns}), add_field("Next", "L", ""), press({kKeyHome, kKeyIns, kF2})});
   ASSERT_EQ(made, dir.file("drop.dbf"));
   WorkArea* wa = table_area(current_area);
   ASSERT_NE(wa, nullptr);
@@ -190,7 +190,8 @@ TEST_F(CreateTable, WildcardsAndEscCancelAtOnce) {
 }
 
 TEST_F(CreateTable, TheNewTableReplacesTheCurrentOne) {
-  int old = table_create(dir.file("old.dbf"), 1, std::vector<FieldSpec>{field_spec("A", 'C', 1)}.data(), false);
+  int old = table_create(dir.file("old.dbf"), 1,
+                         std::vector<FieldSpec>{field_spec("A", 'C', 1)}.data(), false);
   ASSERT_GE(old, 0);
   current_area = static_cast<int16_t>(old);
   std::string made = run(2, {[this] {
@@ -204,7 +205,8 @@ TEST_F(CreateTable, TheNewTableReplacesTheCurrentOne) {
 }
 
 TEST_F(CreateTable, AFailedCreateGivesBackThePreviousTable) {
-  int old = table_create(dir.file("old.dbf"), 1, std::vector<FieldSpec>{field_spec("A", 'C', 1)}.data(), false);
+  int old = table_create(dir.file("old.dbf"), 1,
+                         std::vector<FieldSpec>{field_spec("A", 'C', 1)}.data(), false);
   ASSERT_GE(old, 0);
   current_area = static_cast<int16_t>(old);
   table_path = dir.file("missing/dir/t");
@@ -235,15 +237,16 @@ class EditStructure : public CreateTable {
 };
 
 TEST_F(EditStructure, AnEditedStructureIsHandedToChangeStructure) {
-  std::string r = run(3, {expect_shown(" Edit structure ", {}),
-                          expect_shown("2   Amt         Numeric       8      2", {kKeyDown, kKeyDel}),
-                          press({kKeyEnter}),  // the dialog on Note, now row 2
-                          press({kKeyEnter, kKeyEnter}),
-                          [] {
-                            type_text("9");
-                            keys({kKeyEnter, kKeyEnter, kF2});
-                          },
-                          expect_shown(" CHANGE T.DBF?", {kKeyLeft, kKeyEnter})});
+  std::string r =
+      run(3, {expect_shown(" Edit structure ", {}),
+              expect_shown("2   Amt         Numeric       8      2", {kKeyDown, kKeyDel}),
+              press({kKeyEnter}),  // the dialog on Note, now row 2
+              press({kKeyEnter, kKeyEnter}),
+              [] {
+                type_text("9");
+                keys({kKeyEnter, kKeyEnter, kF2});
+              },
+              expect_shown(" CHANGE T.DBF?", {kKeyLeft, kKeyEnter})});
   EXPECT_EQ(r, "OK");
   WorkArea* wa = table_area(current_area);
   ASSERT_NE(wa, nullptr);
@@ -251,8 +254,7 @@ TEST_F(EditStructure, AnEditedStructureIsHandedToChangeStructure) {
   EXPECT_STREQ(wa->fields[1].name, "NOTE");
   EXPECT_EQ(wa->fields[1].length, 9);
   table_close(current_area);
-  EXPECT_EQ(dbfread_fields(path),
-            "F NAME C 10 0\nF NOTE C 9 0\nL Alpha|hello\nL Beta|world\n");
+  EXPECT_EQ(dbfread_fields(path), "F NAME C 10 0\nF NOTE C 9 0\nL Alpha|hello\nL Beta|world\n");
 }
 
 TEST_F(EditStructure, NoChangeEscAndARefusedQuestionLeaveTheFile) {
@@ -309,13 +311,12 @@ TEST_F(CreateSwitch, WithAName) {
 
 TEST_F(CreateSwitch, WithoutAName) {
   std::string typed = dir.file("asked");
-  start({"kovu", "/n"},
-        {[typed] {
-           EXPECT_TRUE(screen_shows(" Create database (.DBF) "));
-           type_text(typed);
-           keys({kKeyEnter, kKeyEnter});
-         },
-         add_field("flag", "l", ""), press({kF2})});
+  start({"kovu", "/n"}, {[typed] {
+                           EXPECT_TRUE(screen_shows(" Create database (.DBF) "));
+                           type_text(typed);
+                           keys({kKeyEnter, kKeyEnter});
+                         },
+                         add_field("flag", "l", ""), press({kF2})});
   EXPECT_EQ(dbfread_fields(dir.file("asked.dbf")), "F FLAG L 1 0\n");
   // Esc at the name: nothing is made and the program ends.
   start({"kovu", "/N"}, {press({kKeyEsc})});

@@ -39,15 +39,23 @@ TEST(FieldChecks, Names) {
     int row;
     int expected;
   } cases[] = {
-      {"Amount", 3, kNameDuplicate},    {"AMOUNT", 3, kNameDuplicate},
-      {"amount", 1, kFieldOk},          {"Amount", 2, kNameDuplicate},
-      {"Price", 3, kFieldOk},           {"X_1", 3, kFieldOk},
-      {"1stField", 3, kNameFirstCharacter}, {"_ID", 3, kNameFirstCharacter},
-      {"A-B", 3, kNameCharacter},       {"A.B", 3, kNameCharacter},
-      {"A\\B", 3, kNameCharacter},      {"Q?", 3, kNameCharacter},
-      {"A B", 3, kNameCharacter},       {"Ab[1]", 3, kNameCharacter},
-      {"Na\x80me", 3, kNameCharacter},  {"", 3, kNameBlank},
-      {" Lead", 3, kFieldOk},           // passes; the row is dropped before creating
+      {"Amount", 3, kNameDuplicate},
+      {"AMOUNT", 3, kNameDuplicate},
+      {"amount", 1, kFieldOk},
+      {"Amount", 2, kNameDuplicate},
+      {"Price", 3, kFieldOk},
+      {"X_1", 3, kFieldOk},
+      {"1stField", 3, kNameFirstCharacter},
+      {"_ID", 3, kNameFirstCharacter},
+      {"A-B", 3, kNameCharacter},
+      {"A.B", 3, kNameCharacter},
+      {"A\\B", 3, kNameCharacter},
+      {"Q?", 3, kNameCharacter},
+      {"A B", 3, kNameCharacter},
+      {"Ab[1]", 3, kNameCharacter},
+      {"Na\x80me", 3, kNameCharacter},
+      {"", 3, kNameBlank},
+      {" Lead", 3, kFieldOk},  // passes; the row is dropped before creating
       {"ABCDEFGHIJ", 3, kFieldOk},
   };
   for (const Case& c : cases)
@@ -81,10 +89,10 @@ TEST(FieldChecks, TypesWidthsAndDecimals) {
     char type;
     int width, decimals;
     bool ok;
-  } decimals[] = {{'N', 5, 0, true},  {'N', 5, 1, true},  {'N', 5, 3, true}, {'N', 5, 4, false},
-                  {'N', 5, 5, false}, {'F', 10, 8, true}, {'F', 10, 9, false},
-                  {'N', 2, 1, false}, {'C', 10, 1, false}, {'C', 10, 0, true},
-                  {'D', 8, 2, false}, {'L', 1, 0, true},  {'M', 10, 1, false}};
+  } decimals[] = {{'N', 5, 0, true},   {'N', 5, 1, true},  {'N', 5, 3, true},   {'N', 5, 4, false},
+                  {'N', 5, 5, false},  {'F', 10, 8, true}, {'F', 10, 9, false}, {'N', 2, 1, false},
+                  {'C', 10, 1, false}, {'C', 10, 0, true}, {'D', 8, 2, false},  {'L', 1, 0, true},
+                  {'M', 10, 1, false}};
   for (const Decimals& d : decimals)
     EXPECT_EQ(field_decimals_check(d.type, d.width, d.decimals) == kFieldOk, d.ok)
         << d.type << d.width << "." << d.decimals;
@@ -98,8 +106,8 @@ class FieldDialog : public ::testing::Test {
     bells = headless_bells();
   }
   void TearDown() override { testing::clear_steps(); }
-  int run(StructureRows& rows, std::vector<testing::Step> steps,
-          const FieldDesc* table = nullptr, int table_count = 0) {
+  int run(StructureRows& rows, std::vector<testing::Step> steps, const FieldDesc* table = nullptr,
+          int table_count = 0) {
     testing::set_steps(std::move(steps));
     added = false;
     int r = field_dialog(0x3F, rows, table, table_count, &added);

@@ -140,16 +140,21 @@ TEST_F(FieldList, InformationModeMarksDecideTheResult) {
       {"the chosen one alone is marked", {kKeyDown, kKeyDown, kKeySpace, kKeyEnter}, 1, {3}},
       {"an unmarked choice is not shown", {kKeySpace, kKeyDown, kKeyEnter}, -2, {1}},
       {"Space twice unmarks", {kKeySpace, kKeySpace, kKeyEnter}, 1, {}},
-      {"+ marks the rows in the window", {'+', kKeyDown, kKeyEnter}, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-      {"+ leaves the rows below unmarked", {'+', kKeyEnd, kKeyEnter}, -2, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"+ marks the rows in the window",
+       {'+', kKeyDown, kKeyEnter},
+       2,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"+ leaves the rows below unmarked",
+       {'+', kKeyEnd, kKeyEnter},
+       -2,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"+ on the last page", {kKeyEnd, '+', kKeyEnter}, 9, {4, 5, 6, 7, 8, 9, 10, 11, 12}},
       {"- unmarks every field", {'+', kKeyEnd, '+', '-', kKeyEnter}, 12, {}},
       {"Esc keeps the marks", {kKeyDown, kKeySpace, kKeyEsc}, -1, {2}},
   };
   for (const Case& c : cases) {
     std::memset(marks, 0, sizeof marks);
-    EXPECT_EQ(run(kListInformation,
-                  {[&c] {
+    EXPECT_EQ(run(kListInformation, {[&c] {
                     for (uint16_t key : c.keys) headless_push_key(key);
                   }},
                   " Field Information "),
@@ -185,9 +190,10 @@ TEST_F(FieldList, MarksGiveTheShownFieldsAndTheirColumns) {
     *r->shown = shown_field_columns(wa->fields, wa->field_count, r->marks, kMarks, r->columns);
   };
   field_list_connect(display);
-  int result = run(kListInformation, {[] {
-                     keys({kKeyDown, kKeySpace, kKeyDown, kKeySpace, kKeyEnd, kKeySpace, kKeyEnter});
-                   }});
+  int result =
+      run(kListInformation, {[] {
+            keys({kKeyDown, kKeySpace, kKeyDown, kKeySpace, kKeyEnd, kKeySpace, kKeyEnter});
+          }});
   EXPECT_EQ(result, 3) << "Longername is the third shown field";
   EXPECT_EQ(shown, 3);
   // Amount: name 6 over length 4; Born: a date is 11 wide; Longername: name 10.
@@ -207,33 +213,34 @@ TEST_F(FieldList, MarksGiveTheShownFieldsAndTheirColumns) {
 TEST_F(FieldList, RowsAsDrawn) {
   open_table(twelve_fields());
   marks[2] = 1;
-  run(kListInformation, {[] {
-        EXPECT_TRUE(screen_shows(" Field Information "));
-        EXPECT_EQ(screen_text(7, kTextCol, 45), "N   Name        Type          Length Decimals");
-        EXPECT_EQ(scr_attr(7, kTextCol), colour(kColourFieldListHeading));
-        EXPECT_EQ(screen_text(8, 15, 47), std::string(47, '\304'));
-        EXPECT_EQ(screen_text(kFirstRow, kTextCol, 45),
-                  padded("1   Name        Character     20", 45));
-        EXPECT_EQ(screen_text(kFirstRow + 1, kTextCol, 45),
-                  padded("2   Amount      Numeric       10     2", 45));
-        EXPECT_EQ(screen_text(kFirstRow + 2, kTextCol, 45),
-                  padded("3   Born        Date          8", 45));
-        EXPECT_EQ(screen_text(kFirstRow + 5, kTextCol, 45),
-                  padded("6   Rate        Float         9      3", 45));
-        EXPECT_EQ(scr_attr(kFirstRow, kTextCol), colour(kColourHighlight)) << "the current row";
-        EXPECT_EQ(scr_char(kFirstRow + 1, 15), 0x10) << "marked: \x10 before the row";
-        EXPECT_EQ(scr_char(kFirstRow + 1, 62), 0x11) << "and \x11 on the right";
-        EXPECT_EQ(scr_char(kFirstRow, 15), ' ');
-        EXPECT_EQ(scr_char(kFirstRow, 67), 0x18) << "the up arrow on the frame";
-        EXPECT_EQ(scr_char(kFirstRow + 8, 67), 0x19);
-        EXPECT_EQ(screen_text(kFirstRow + 8, kTextCol, 4), "9   ");
-        keys({kKeyEnd});
-      },
-      [] {
-        EXPECT_EQ(screen_text(kFirstRow + 8, kTextCol, 12), "12  X12     ") << "scrolled";
-        EXPECT_EQ(screen_text(kFirstRow, kTextCol, 4), "4   ");
-        keys({kKeyEsc});
-      }},
+  run(kListInformation,
+      {[] {
+         EXPECT_TRUE(screen_shows(" Field Information "));
+         EXPECT_EQ(screen_text(7, kTextCol, 45), "N   Name        Type          Length Decimals");
+         EXPECT_EQ(scr_attr(7, kTextCol), colour(kColourFieldListHeading));
+         EXPECT_EQ(screen_text(8, 15, 47), std::string(47, '\304'));
+         EXPECT_EQ(screen_text(kFirstRow, kTextCol, 45),
+                   padded("1   Name        Character     20", 45));
+         EXPECT_EQ(screen_text(kFirstRow + 1, kTextCol, 45),
+                   padded("2   Amount      Numeric       10     2", 45));
+         EXPECT_EQ(screen_text(kFirstRow + 2, kTextCol, 45),
+                   padded("3   Born        Date          8", 45));
+         EXPECT_EQ(screen_text(kFirstRow + 5, kTextCol, 45),
+                   padded("6   Rate        Float         9      3", 45));
+         EXPECT_EQ(scr_attr(kFirstRow, kTextCol), colour(kColourHighlight)) << "the current row";
+         EXPECT_EQ(scr_char(kFirstRow + 1, 15), 0x10) << "marked: \x10 before the row";
+         EXPECT_EQ(scr_char(kFirstRow + 1, 62), 0x11) << "and \x11 on the right";
+         EXPECT_EQ(scr_char(kFirstRow, 15), ' ');
+         EXPECT_EQ(scr_char(kFirstRow, 67), 0x18) << "the up arrow on the frame";
+         EXPECT_EQ(scr_char(kFirstRow + 8, 67), 0x19);
+         EXPECT_EQ(screen_text(kFirstRow + 8, kTextCol, 4), "9   ");
+         keys({kKeyEnd});
+       },
+       [] {
+         EXPECT_EQ(screen_text(kFirstRow + 8, kTextCol, 12), "12  X12     ") << "scrolled";
+         EXPECT_EQ(screen_text(kFirstRow, kTextCol, 4), "4   ");
+         keys({kKeyEsc});
+       }},
       " Field Information ");
 }
 
@@ -260,7 +267,9 @@ TEST_F(FieldList, SumAndCalculatorPickOnlyNumbers) {
                            EXPECT_TRUE(screen_shows(" Error "));
                            keys({kKeyEnter});
                          },
-                         [] { keys({kKeyDown, kKeyEnter}); }});
+                         [] {
+                           keys({kKeyDown, kKeyEnter});
+                         }});
   EXPECT_EQ(r, 2);
   marks[2] = marks[6] = 1;
   r = run(kListCalculator, {[] { keys({kKeyDown, kKeyEnter}); }});
@@ -275,7 +284,8 @@ TEST_F(FieldList, SumAndCalculatorPickOnlyNumbers) {
 class StructureList : public FieldList {
  protected:
   int run_structure(int mode, std::vector<testing::Step> steps) {
-    return run(mode, std::move(steps), mode == kListInputFields ? " Input fields " : " Edit structure ");
+    return run(mode, std::move(steps),
+               mode == kListInputFields ? " Input fields " : " Edit structure ");
   }
   static testing::Step add_field(const char* name, const char* type, const char* width) {
     std::string n = name, t = type, w = width;
@@ -311,10 +321,10 @@ TEST_F(StructureList, InsAndDelKeys) {
   for (const Case& c : cases) {
     field_table_reset();
     std::vector<uint16_t> k = c.keys;
-    int r = run_structure(kListInputFields, {add_field("a", "c", "5"), add_field("B", "N", "3"),
-                                             [k] {
-                                               for (uint16_t key : k) headless_push_key(key);
-                                             }});
+    int r =
+        run_structure(kListInputFields, {add_field("a", "c", "5"), add_field("B", "N", "3"), [k] {
+                                           for (uint16_t key : k) headless_push_key(key);
+                                         }});
     EXPECT_EQ(r, c.result) << c.what;
     for (size_t i = 0; i < c.names.size(); ++i) {
       std::string expected = c.names[i];
@@ -341,17 +351,17 @@ TEST_F(StructureList, RowsAndTheBottomLine) {
                    EXPECT_EQ(screen_text(kFirstRow + 1, kTextCol, 4), "2   ");
                    EXPECT_EQ(scr_attr(kFirstRow + 1, kTextCol), colour(kColourHighlight))
                        << "the new empty row is current";
-                   EXPECT_NE(screen_text(20, 11, 57).find(
-                                 "\315\315\315\315\315\315\315 <Ins> \315\315 <Del> \315\315 "
-                                 "<Enter> \315\315\315\315\315\315\315"),
+                   EXPECT_NE(screen_text(20, 11, 57)
+                                 .find("\315\315\315\315\315\315\315 <Ins> \315\315 <Del> \315\315 "
+                                       "<Enter> \315\315\315\315\315\315\315"),
                              std::string::npos);
                    EXPECT_EQ(scr_char(kFirstRow, 15), ' ') << "no marks here";
                    keys({kKeyEsc});
                  }});
   create_mode = 1;
   run_structure(kListInputFields, {[] {
-                  EXPECT_NE(screen_text(20, 11, 57).find(
-                                "\315 <Ins> \315 <Del> \315 <Enter> \315 <F2 - save> \315"),
+                  EXPECT_NE(screen_text(20, 11, 57)
+                                .find("\315 <Ins> \315 <Del> \315 <Enter> \315 <F2 - save> \315"),
                             std::string::npos);
                   keys({kKeyEsc});
                 }});
@@ -365,15 +375,13 @@ TEST_F(StructureList, ClicksOnTheBottomLineGiveTheirKeys) {
     ASSERT_GT(col, 0) << word;
     headless_click(20, col + 1);
   };
-  int r = run_structure(kListInputFields,
-                        {add_field("A", "C", "1"), add_field("B", "C", "1"),
-                         [] { keys({kKeyHome}); },
-                         [&] { click_word("<Del>"); },
-                         [] {
-                           EXPECT_EQ(std::string(field_table[1].name, 1), "B");
-                           headless_click(kFirstRow + 8, 67);  // the down arrow
-                         },
-                         [&] { click_word("<F2 - save>"); }});
+  int r = run_structure(kListInputFields, {add_field("A", "C", "1"), add_field("B", "C", "1"),
+                                           [] { keys({kKeyHome}); }, [&] { click_word("<Del>"); },
+                                           [] {
+                                             EXPECT_EQ(std::string(field_table[1].name, 1), "B");
+                                             headless_click(kFirstRow + 8, 67);  // the down arrow
+                                           },
+                                           [&] { click_word("<F2 - save>"); }});
   EXPECT_EQ(r, 1);
 }
 
@@ -383,22 +391,25 @@ TEST_F(StructureList, EditModeStopsAtTheFieldTableAndTheRecordLength) {
     many.push_back(field_spec(("F" + std::to_string(i)).c_str(), 'C', 1));
   open_table(many);
   ASSERT_EQ(field_table_fill(current_area), kMaxStructureFields);
-  int r = run_structure(kListEditStructure, {[] { keys({kKeyEnd, kKeyEnter}); },
-                                             [] {
-                                               EXPECT_TRUE(screen_shows("No more than 255 fields!"));
-                                               keys({kKeyEnter, kKeyHome, kKeyIns, kF2});
-                                             }});
+  int r =
+      run_structure(kListEditStructure, {[] {
+                                           keys({kKeyEnd, kKeyEnter});
+                                         },
+                                         [] {
+                                           EXPECT_TRUE(screen_shows("No more than 255 fields!"));
+                                           keys({kKeyEnter, kKeyHome, kKeyIns, kF2});
+                                         }});
   EXPECT_EQ(r, kMaxStructureFields) << "neither Enter nor Ins added a row";
   EXPECT_EQ(std::string(field_table[1].name, 2), "F1");
 
   engine_shutdown();
   std::vector<FieldSpec> wide;
-  for (int i = 1; i <= 32; ++i) wide.push_back(field_spec(("W" + std::to_string(i)).c_str(), 'C', 998));
+  for (int i = 1; i <= 32; ++i)
+    wide.push_back(field_spec(("W" + std::to_string(i)).c_str(), 'C', 998));
   open_table(wide, "wide.dbf");
   ASSERT_EQ(field_table_fill(current_area), 32);
   r = run_structure(kListEditStructure,
-                    {[] { keys({kKeyEnd}); }, add_field("Extra", "C", "998"),
-                     [] { keys({kF2}); },
+                    {[] { keys({kKeyEnd}); }, add_field("Extra", "C", "998"), [] { keys({kF2}); },
                      [] {
                        EXPECT_TRUE(screen_shows("A record may not exceed 32767 bytes!"));
                        keys({kKeyEnter, kKeyUp, kKeyDel, kF2});

@@ -45,7 +45,8 @@ bool screen_shows(const std::string& text) {
 
 std::string screen_dump() {
   std::string out;
-  for (int row = 0; row < display_rows(); ++row) out += screen_text(row, 0, display_columns()) + "\n";
+  for (int row = 0; row < display_rows(); ++row)
+    out += screen_text(row, 0, display_columns()) + "\n";
   return out;
 }
 
