@@ -15,6 +15,7 @@
 #include "kit/screen.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
+#include "structure/field_dialog.h"
 #include "structure/field_table.h"
 #include "support/headless_screen.h"
 #include "support/key_steps.h"
@@ -415,6 +416,58 @@ TEST_F(StructureList, EditModeStopsAtTheFieldTableAndTheRecordLength) {
                        keys({kKeyEnter, kKeyUp, kKeyDel, kF2});
                      }});
   EXPECT_EQ(r, 32) << "with the extra field taken out again it fits";
+}
+
+}  // namespace
+}  // namespace kovu
+
+namespace kovu {
+namespace {
+
+// Thousands of keys at random (a fixed seed) on a nearly full structure: the list and
+// its dialogs never leave a row that breaks a rule, and never reach past the field
+// table (the sanitizer build watches the writes).
+TEST_F(StructureList, RandomKeysKeepEveryRowValid) {
+  std::vector<FieldSpec> many;
+  for (int i = 1; i <= kMaxStructureFields - 3; ++i)
+    many.push_back(field_spec(("F" + std::to_string(i)).c_str(), 'C', 1));
+  open_table(many);
+  // Ctrl-Q gives a dialog up and Ctrl-W accepts it; in the list both do nothing.
+  const uint16_t pool[] = {kKeyUp,    kKeyDown,  kKeyPgUp,  kKeyPgDn,      kKeyHome,  kKeyEnd,
+                           kKeyIns,   kKeyDel,   kKeyEnter, kKeyEnter,     kKeyTab,   kKeyBackspace,
+                           kKeySpace, kKeyRight, kKeyLeft,  'a',           'b',       'F',
+                           '1',       'N',       'C',       'd',           'L',       'm',
+                           '0',       '2',       '9',       '_',           '-',       kKeyEnter,
+                           kKeyCtrlQ, kKeyCtrlW, kKeyCtrlQ};
+  int touched = 0;
+  for (uint32_t seed : {1u, 7u, 42u, 12345u, 99991u, 31337u}) {
+    ASSERT_EQ(field_table_fill(current_area), kMaxStructureFields - 3);
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) & 0x7FFF;
+    };
+    std::vector<uint16_t> script;
+    for (int i = 0; i < 6000; ++i) script.push_back(pool[next() % std::size(pool)]);
+    testing::set_steps({[script] {
+      for (uint16_t k : script) headless_push_key(k);
+    }});
+    int r = field_list_standard(" Edit structure ", kListEditStructure);
+    testing::clear_steps();
+    EXPECT_TRUE(r == -1 || (r >= 0 && r <= kMaxStructureFields)) << r;
+    int fields = 0;
+    for (int row = 1; row < kFieldTableEntries; ++row) {
+      const FieldDesc& f = field_table[row];
+      if (field_origin[row].changes != 0) ++touched;
+      if (f.name[0] == ' ' || f.name[0] == '\0') continue;
+      ++fields;
+      EXPECT_EQ(field_row_check(f.name, f.type, f.length, f.decimals, row, kFieldTableEntries),
+                kFieldOk)
+          << "row " << row << " '" << std::string(f.name, 10) << "' " << f.type << " "
+          << f.length << "." << f.decimals;
+    }
+    EXPECT_LE(fields, kMaxStructureFields);
+  }
+  EXPECT_GT(touched, 0) << "the keys reached the dialogs and Ins";
 }
 
 }  // namespace
