@@ -14,6 +14,7 @@
 #include "core/jobs.h"
 #include "core/startup.h"
 #include "engine/table.h"
+#include "kit/input_field.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
 #include "structure/field_table.h"
@@ -77,6 +78,7 @@ class CreateTable : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::fresh_headless_screen();
+    insert_mode = 0;  // the form-wide state outlives a test
     create_mode = 0;
     current_area = -1;
   }

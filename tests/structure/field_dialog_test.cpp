@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/screen.h"
+#include "kit/input_field.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
 #include "structure/field_table.h"
@@ -102,6 +103,7 @@ class FieldDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::fresh_headless_screen();
+    insert_mode = 0;  // the form-wide state outlives a test
     field_table_reset();
     bells = headless_bells();
   }

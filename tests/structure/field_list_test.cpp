@@ -13,6 +13,7 @@
 #include "engine/table.h"
 #include "kit/palette.h"
 #include "kit/screen.h"
+#include "kit/input_field.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
 #include "structure/field_dialog.h"
@@ -54,6 +55,7 @@ class FieldList : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::fresh_headless_screen();
+    insert_mode = 0;  // the form-wide state outlives a test
     create_mode = 0;
     std::memset(marks, 0, sizeof marks);
     rebuilds = 0;

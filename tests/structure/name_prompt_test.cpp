@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/input_field.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
 #include "support/headless_screen.h"
@@ -20,6 +21,7 @@ using testing::type_text;
 
 TEST(NamePrompt, TypedEditedOrCancelled) {
   testing::fresh_headless_screen();
+  insert_mode = 0;  // the form-wide state outlives a test
   struct Case {
     const char* what;
     std::string start;
