@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -288,6 +289,8 @@ class CreateSwitch : public CreateTable {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     size_t n = steps.size();
+    // The program's settings are looked for here, not in the user's own directory.
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     testing::set_steps(std::move(steps));
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
