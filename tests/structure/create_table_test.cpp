@@ -123,7 +123,9 @@ TEST(CreateTablePath, NamesTyped) {
   for (const Case& c : cases) {
     std::string shown;
     EXPECT_EQ(create_table_path(c.typed, &shown), c.path) << c.typed;
-    if (*c.path) EXPECT_EQ(shown, c.shown) << c.typed;
+    if (*c.path) {
+      EXPECT_EQ(shown, c.shown) << c.typed;
+    }
   }
 }
 

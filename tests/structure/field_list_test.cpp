@@ -334,7 +334,9 @@ TEST_F(StructureList, InsAndDelKeys) {
       expected.resize(10, ' ');
       EXPECT_EQ(row_name(static_cast<int>(i) + 1), expected) << c.what << " row " << i + 1;
     }
-    if (c.result == 3) EXPECT_EQ(field_origin[2].changes, kNewField) << "an inserted row is new";
+    if (c.result == 3) {
+      EXPECT_EQ(field_origin[2].changes, kNewField) << "an inserted row is new";
+    }
   }
 }
 
