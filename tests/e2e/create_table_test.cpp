@@ -40,8 +40,8 @@ TEST(CreateTableTerminal, TwoFieldsTypedAndSaved) {
   ASSERT_TRUE(tmux.wait_for_text("2   Qty         Numeric       7      2")) << tmux.capture();
   tmux.send_keys("F2");
   ASSERT_TRUE(wait_for_file_text(dir.file("NEW.DBF"), "QTY")) << tmux.capture();
-  // Whatever the main screen shows of the new table, F10 leaves it (once the program
-  // has ended the key goes to the shell's sleep, which ignores it).
+  // The new table comes up on the main screen; F10 leaves it.
+  ASSERT_TRUE(tmux.wait_for_text("Quit")) << tmux.capture();
   tmux.send_keys("F10");
   ASSERT_TRUE(wait_for_file_text(after, "EXIT=0")) << tmux.capture();
 
