@@ -63,6 +63,22 @@ void put_on_row(int row, int column, const char* text, uint32_t attr) {
   win_write_attr(row, column, text, n, attr);
 }
 
+// The picture date inputs are typed in: the country's input picture, with the year
+// in full. A picture with a two-digit year would store every date it passes through
+// in the 1900s (a date of 2010 read back as 1910), even one the user only tabbed over.
+// Built once per form: the inputs keep pointers to it until form_read ends.
+std::string date_picture_text;
+void build_date_picture() {
+  std::string picture = date_input_format;
+  if (picture.find('C') == std::string::npos) {
+    size_t at = picture.find("YYYY");
+    if (at != std::string::npos) picture.replace(at, 4, "CCYY");
+    else if ((at = picture.find("YY")) != std::string::npos) picture.replace(at, 2, "CCYY");
+  }
+  date_picture_text = picture;
+}
+const std::string& date_picture() { return date_picture_text; }
+
 uint32_t input_attr(char type) {
   return type == 'M' ? kMemoInputAttr : colour(kColourEditInput);
 }
@@ -73,7 +89,7 @@ void finish_input(int area, int index, int slot) {
   const FieldDesc& f = table_area(area)->fields[index];
   Field* input = field_get(slot);
   if (f.type == 'D' && input && input->type == 'D') {
-    field_picture(date_input_format.c_str());
+    field_picture(date_picture().c_str());
     field_on_enter(date_field_enter, 1);
   }
   if (f.type == 'M') {
@@ -88,7 +104,7 @@ void finish_input(int area, int index, int slot) {
 int input_width(int slot) {
   Field* f = field_get(slot);
   if (!f) return 0;
-  if (f->type == 'D') return static_cast<int>(date_input_format.size());
+  if (f->type == 'D') return static_cast<int>(date_picture().size());
   if (f->type == 'M') return 10;
   return f->width > 0 ? f->width : f->length;
 }
@@ -99,7 +115,8 @@ void add_record_view_inputs(int area, int first_shown) {
   const int W = g.width;
   const int c = record_value_column;
   const int shown = shown_count(area);
-  const int l = static_cast<int>(date_input_format.size());
+  const std::string& picture = date_picture();
+  const int l = static_cast<int>(picture.size());
   for (int row = 0, i = first_shown; row <= g.rows && i < shown; ++row, ++i) {
     int index = shown_field(area, i + 1);
     if (index < 0) break;
@@ -114,7 +131,7 @@ void add_record_view_inputs(int area, int first_shown) {
       const uint32_t attr = colour(kColourMainWindow);
       if (room >= 3) put_on_row(row, c + l, "  *", attr);
       else if (room == 2) put_on_row(row, c + l, " ", attr);
-      if (W >= 2 * l + c + 1) put_on_row(row, c + l + 1, date_input_format.c_str(), attr);
+      if (W >= 2 * l + c + 1) put_on_row(row, c + l + 1, picture.c_str(), attr);
     }
     int width = (W - 1) - c - 1;
     if (width > 0) field_size(0, width);
@@ -129,7 +146,7 @@ void add_browse_inputs(int area) {
   const int row = browse_row;
   int i = 1;
   while (i <= shown_field_count && shown_columns[static_cast<size_t>(i - 1)] < left) ++i;
-  const int l = static_cast<int>(date_input_format.size());
+  const int l = static_cast<int>(date_picture().size());
   for (; i <= shown_field_count; ++i) {
     int col = static_cast<int>(shown_columns[static_cast<size_t>(i - 1)] - left);
     if (col >= W - 1) break;
@@ -213,6 +230,7 @@ int edit_record(int first_shown, int32_t position) {
   if (mouse_present) scr_put(g.top + 1, g.left + 1, kCloseBox, 3, colour(kColourMainFrame), 0);
   cursor_shape(6, 7);
   set_zones();
+  build_date_picture();
   memo_fields.clear();
   memo_record = append ? table_record_count(area) + 1 : recno;
 
