@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/record_form.h"
+#include "engine/field_access.h"
 #include "engine/ntx.h"
 #include "kit/input_field.h"
 #include "kit/screen.h"
@@ -229,6 +231,45 @@ TEST_F(RecordFormTest, AppendAddsOneRecordInBothViews) {
   }
 }
 
+// F3 on an empty table types the first record.
+TEST_F(RecordFormTest, EditOnAnEmptyTableAppends) {
+  for (int view : {1, 0}) {
+    SCOPED_TRACE(view ? "record view" : "browse view");
+    std::string table = dir.file("empty.dbf");
+    std::filesystem::remove(table);
+    TableSpec spec = people();
+    spec.records = 0;
+    ASSERT_EQ(make_table(table, spec), 0);
+    std::vector<uint8_t> before = testing::read_file(table);
+    auto run = run_main_screen(table, view, {[&] { keys({F(3), 'O', 'n', 'e', F(2)}); },
+                                             [&] {
+                                               EXPECT_NE(row_text(0, 60, 20).find("1/1"),
+                                                         std::string::npos);
+                                               keys({F(10)});
+                                             }});
+    EXPECT_EQ(run.starved, 0);
+    std::vector<uint8_t> after = testing::read_file(table);
+    EXPECT_EQ(after, with_record(before, after, {"One"}));
+  }
+}
+
+TEST_F(RecordFormTest, MemoActionParameterNamesTheMemoKind) {
+  std::string table = dir.file("kinds.dbf");
+  ASSERT_EQ(make_table(table, people()), 0);
+  int area = table_open(table);
+  ASSERT_GE(area, 0);
+  WorkArea* wa = table_area(area);
+  const struct {
+    unsigned char version;
+    int parameter;
+  } cases[] = {{0x83, 0x1002}, {0x8B, 0x1002}, {0xF5, 0x2002}, {0x30, 0x2002}, {0x03, 0x2002}};
+  for (const auto& c : cases) {
+    wa->header[0] = c.version;
+    EXPECT_EQ(memo_action_parameter(area, 2), c.parameter) << int(c.version);
+  }
+  table_close(area);
+}
+
 TEST_F(RecordFormTest, InputsStayInsideTheDataArea) {
   std::string table = dir.file("wide.dbf");
   TableSpec spec;
@@ -304,6 +345,12 @@ TEST_F(RecordFormTest, KeyBarRowsAndTheMemoLabel) {
                                          EXPECT_EQ(key_label(6), "Chrcod");
                                          EXPECT_EQ(key_label(5), c.f5);
                                          EXPECT_EQ(key_label(1), "      ");
+                                         // What the memo viewer is given.
+                                         const bool with_memo = c.table == &memo;
+                                         EXPECT_EQ(form_memo_count(), with_memo ? 1 : 0);
+                                         EXPECT_EQ(form_memo_field(0),
+                                                   with_memo ? make_field_ref(current_area, 1) : -1);
+                                         EXPECT_EQ(form_memo_record(), 1);
                                          keys({kKeyEsc});
                                        },
                                        [&] {
