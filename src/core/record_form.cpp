@@ -209,8 +209,7 @@ int32_t form_memo_record() { return memo_record; }
 int edit_record(int first_shown, int32_t position) {
   const ScreenGeometry& g = screen_geometry;
   const int area = current_area;
-  WorkArea* wa = table_area(area);
-  if (!wa) return 1;
+  if (!table_area(area) || !win_get(main_window)) return 1;
   const bool append = position <= 0;
   if (append && table_read_only(area) == 1) {
     // Nothing typed into a new record could be kept; say so before the typing.
@@ -227,6 +226,7 @@ int edit_record(int first_shown, int32_t position) {
 
   win_select(main_window);
   const uint32_t window_attr = win_attr(-1);
+  const uint32_t field_attr = win_get(main_window)->field_attr;
   if (mouse_present) scr_put(g.top + 1, g.left + 1, kCloseBox, 3, colour(kColourMainFrame), 0);
   cursor_shape(6, 7);
   set_zones();
@@ -248,6 +248,7 @@ int edit_record(int first_shown, int32_t position) {
   const int key = form_read();
   win_select(main_window);
   win_attr(static_cast<int32_t>(window_attr));
+  form_field_attr(field_attr);
   set_key_label(1, 5, nullptr);
 
   int result = 1;

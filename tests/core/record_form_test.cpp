@@ -185,6 +185,8 @@ TEST_F(RecordFormTest, FormGivenUpWritesNothing) {
       {"record view, Esc", 1, {F(3), kKeySpace, 'X', kKeyTab, '9', kKeyEsc}, 1, 0, ""},
       {"browse view, Esc", 0, {kKeyDown, F(3), kKeySpace, 'X', kKeyEsc}, 2, 0, ""},
       {"browse view, a key that ends the form without saving", 0, {F(3), 'X', F(1)}, 1, 0, ""},
+      {"record view, an impossible date is refused by F2, then Esc", 1,
+       {F(3), kKeyTab, kKeyTab, '1', '3', '4', '5', F(2), kKeyEsc}, 1, 0, ""},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.what);
