@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "commands/record_buffer.h"
 #include "commands/record_insert.h"
 #include "commands/visible_positions.h"
 #include "core/globals.h"
@@ -23,6 +24,14 @@ unsigned char* buffer_bytes = nullptr;
 int buffer_length = 0;
 
 }  // namespace
+
+bool buffer_full() { return buffer_bytes != nullptr; }
+
+void buffer_clear() {
+  delete[] buffer_bytes;
+  buffer_bytes = nullptr;
+  buffer_length = 0;
+}
 
 void run_buffer_put(CommandCall& call) {
   int area = current_area;
