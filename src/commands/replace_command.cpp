@@ -5,8 +5,11 @@
 // record" takes record numbers, brought inside the table (a start above the end
 // changes nothing). While a filter is on only the records of the filter list within
 // the range are visited, so a replace never reaches a record the user cannot see.
-// Each record is read under its lock and written through the table layer (indexes
-// follow); a record that cannot be read is skipped and never written back.
+// With no index open and the whole table to be had at once, the records are read,
+// changed and written back a block at a time under the whole-file lock; otherwise each
+// record is read under its own lock and written through the table layer, so the
+// indexes follow. A record that cannot be read is never written back.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +22,8 @@
 #include "engine/field_access.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
 #include "kit/field_input_setup.h"
 #include "kit/input_field.h"
 #include "kit/palette.h"
@@ -65,6 +70,103 @@ bool field_holds(const unsigned char* bytes, int length, const std::string& want
          memmem(bytes, static_cast<size_t>(length), wanted.data(), wanted.size()) != nullptr;
 }
 
+constexpr int64_t kBlockBytes = 1 << 20;
+
+struct ReplaceJob {
+  int area;
+  int index;
+  bool with_search;
+  std::string wanted, replacement;
+  int32_t first, last, count;
+  const std::vector<int32_t>* only;  // ascending record numbers, or null for all
+  bool failed = false;
+};
+
+// True when `job.only` allows record r; `cursor` walks the ascending list.
+bool allowed(const ReplaceJob& job, int32_t r, size_t* cursor) {
+  if (!job.only) return true;
+  while (*cursor < job.only->size() && (*job.only)[*cursor] < r) ++*cursor;
+  return *cursor < job.only->size() && (*job.only)[*cursor] == r;
+}
+
+// Changes the field in `record` when it is to be replaced; true when its bytes changed.
+bool replace_in(const ReplaceJob& job, const FieldDesc& f, unsigned char* record) {
+  unsigned char* bytes = record + f.offset;
+  if (job.with_search && !field_holds(bytes, f.length, job.wanted)) return false;
+  if (std::memcmp(bytes, job.replacement.data(), f.length) == 0) return false;
+  std::memcpy(bytes, job.replacement.data(), f.length);
+  return true;
+}
+
+// Blocks under the whole-file lock, which the caller holds.
+void replace_in_blocks(ReplaceJob& job, const Progress* progress) {
+  WorkArea* wa = table_area(job.area);
+  const FieldDesc f = wa->fields[job.index];
+  const int64_t length = wa->record_length;
+  int64_t per_block = kBlockBytes / length > 0 ? kBlockBytes / length : 1;
+  std::vector<unsigned char> block(static_cast<size_t>(per_block * length));
+  size_t cursor = 0;
+  bool any = false;
+  for (int64_t r = job.first; r <= job.last;) {
+    int64_t n = job.last - r + 1 < per_block ? job.last - r + 1 : per_block;
+    int64_t offset = wa->header_length + (r - 1) * length;
+    size_t bytes = static_cast<size_t>(n * length);
+    if (file_read_at(wa->handle, offset, block.data(), bytes) != static_cast<int64_t>(bytes)) {
+      job.failed = true;
+      return;
+    }
+    bool changed = false;
+    for (int64_t i = 0; i < n; ++i)
+      if (allowed(job, static_cast<int32_t>(r + i), &cursor) &&
+          replace_in(job, f, block.data() + i * length))
+        changed = true;
+    if (changed) {
+      if (file_write_at(wa->handle, offset, block.data(), bytes) != static_cast<int64_t>(bytes)) {
+        job.failed = true;
+        return;
+      }
+      any = true;
+    }
+    r += n;
+    progress_show(progress, r - 1, job.count);
+    if (r <= job.last && progress_stop_requested(progress)) break;
+  }
+  if (any) {
+    CalendarDate today = platform_today();
+    wa = table_area(job.area);
+    wa->header[1] = static_cast<unsigned char>(today.year - 1900);
+    wa->header[2] = static_cast<unsigned char>(today.month);
+    wa->header[3] = static_cast<unsigned char>(today.day);
+  }
+}
+
+// Record by record through the table layer.
+void replace_by_record(ReplaceJob& job, const Progress* progress) {
+  auto visit = [&](int32_t r) {
+    if (table_go(job.area, r) != 0) {
+      job.failed = true;
+      return;
+    }
+    WorkArea* w = table_area(job.area);
+    if (replace_in(job, w->fields[job.index], w->record) && table_write_record(job.area, r) != 0)
+      job.failed = true;
+  };
+  if (job.only) {
+    for (int32_t r : *job.only) {
+      if (r < job.first || r > job.last) continue;
+      visit(r);
+      progress_show(progress, r, job.count);
+      if (progress_stop_requested(progress)) break;
+    }
+    return;
+  }
+  for (int32_t r = job.first; r <= job.last; ++r) {
+    visit(r);
+    progress_show(progress, r, job.count);
+    if (r < job.last && progress_stop_requested(progress)) break;
+  }
+}
+
 void replace_command(CommandCall& call, bool with_search) {
   int area = current_area;
   WorkArea* wa = table_area(area);
@@ -101,43 +203,27 @@ void replace_command(CommandCall& call, bool with_search) {
 
   if (first < 1) first = 1;
   if (last > count) last = count;
+  ReplaceJob job{area, index, with_search, wanted, replacement, first, last, count, nullptr};
   std::vector<int32_t> records;
   if (filter_count >= 0) {
-    for (int32_t k = 1; k <= filter_count; ++k) {
-      int32_t r = filter_list[static_cast<size_t>(k)];
-      if (r >= first && r <= last) records.push_back(r);
-    }
+    records.assign(filter_list.begin() + 1, filter_list.begin() + 1 + filter_count);
+    std::sort(records.begin(), records.end());
+    job.only = &records;
   }
   std::string work_title = " Replace (Search & Replace) field <" + name + "> ";
   int window = dialog_open(10, 15, 15, 65, work_title.c_str());
   ProgressBar bar = progress_bar(window, 3, 4, 41);
   Progress progress = progress_of(&bar);
   progress_show(&progress, 0, count > 0 ? count : 1);
-  bool failed = false;
-  auto visit = [&](int32_t r) {
-    if (table_go(area, r) != 0) {
-      failed = true;
-      return;
-    }
-    WorkArea* w = table_area(area);
-    const FieldDesc& f = w->fields[index];
-    if (with_search && !field_holds(w->record + f.offset, f.length, wanted)) return;
-    std::memcpy(w->record + f.offset, replacement.data(), f.length);
-    if (table_write_record(area, r) != 0) failed = true;
-  };
-  if (filter_count >= 0) {
-    for (size_t i = 0; i < records.size(); ++i) {
-      visit(records[i]);
-      progress_show(&progress, records[i], count);
-      if (progress_stop_requested(&progress)) break;
-    }
-  } else {
-    for (int32_t r = first; r <= last; ++r) {
-      visit(r);
-      progress_show(&progress, r, count);
-      if (r < last && progress_stop_requested(&progress)) break;
+  if (first <= last) {
+    if (table_area(area)->first_index < 0 && table_lock(area, -1, false) == 0) {
+      replace_in_blocks(job, &progress);
+      table_unlock(area, -1);
+    } else {
+      replace_by_record(job, &progress);
     }
   }
+  bool failed = job.failed;
   win_close(window);
   if (failed)
     message_box(10, 15, 15, 60, colour(kColourError), " Error ", "Some records not replaced");
