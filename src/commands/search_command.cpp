@@ -87,7 +87,8 @@ bool record_matches(const WorkArea* wa, const std::string& text, int field) {
 // Position by position through the screen's order: 0 none, -1 failure, -2 stopped.
 int32_t scan_in_shown_order(int area, int32_t start, int32_t count, const Progress* progress) {
   bool ordered = filter_count < 0;  // through the index, skipping from record to record
-  int rc = go_to_position(area, start);
+  int rc = ordered ? table_top(area) : go_to_position(area, start);
+  if (ordered && rc == 0 && start > 1) rc = table_skip(area, start - 1);
   for (int32_t p = start; p <= count; ++p) {
     if (p > start) rc = ordered ? table_skip(area, 1) : go_to_position(area, p);
     if (rc != 0) return rc == 3 || rc == 1 ? 0 : -1;
