@@ -1,15 +1,29 @@
 // The record commands' shared prompts. See command_dialogs.h.
 #include "commands/command_dialogs.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
+#include "core/globals.h"
+#include "engine/table.h"
 #include "kit/input_field.h"
 #include "kit/palette.h"
 #include "kit/window.h"
 #include "platform/key_codes.h"
 
 namespace kovu {
+
+std::string table_full_path() {
+  WorkArea* wa = table_area(current_area);
+  std::string name = wa && wa->name ? wa->name : table_path;
+  if (!name.empty() && name[0] == '/') return name;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return name;
+  std::string dir = cwd;
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
 
 int dialog_open(int top, int left, int bottom, int right, const char* title) {
   uint32_t attr = colour(kColourDialogWindow);

@@ -12,6 +12,9 @@
 
 namespace kovu {
 
+// The main screen's table as a full path (the name it was opened by, made absolute).
+std::string table_full_path();
+
 int dialog_open(int top, int left, int bottom, int right, const char* title);
 // True when form_read's ending key accepts what was typed.
 bool form_accepted(int key);

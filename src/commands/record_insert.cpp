@@ -30,7 +30,7 @@ int record_insert(int32_t n, const unsigned char* bytes) {
   if (!wa) return -1;
   int window = dialog_open(8, 15, 14, 65, " Insert record ");
   win_write(1, 1, " Inserting in ");
-  std::string path = wa->name ? wa->name : table_path;
+  std::string path = table_full_path();
   if (path.size() > 47) path = "..." + path.substr(path.size() - 44);
   win_write(2, 1, path.c_str());
   ProgressBar bar = progress_bar(window, 4, 5, 41);

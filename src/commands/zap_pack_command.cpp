@@ -23,10 +23,7 @@ namespace kovu {
 
 namespace {
 
-std::string full_path(int area) {
-  WorkArea* wa = table_area(area);
-  return wa && wa->name ? std::string(wa->name) : table_path;
-}
+std::string full_path(int) { return table_full_path(); }
 
 std::string upper_file_name(int area) {
   std::string name = name_part(full_path(area), false, true);
