@@ -104,3 +104,40 @@ TEST_F(CommandTest, ReplaceGivenUpOnAnyPromptChangesNothing) {
 
 }  // namespace
 }  // namespace kovu::testing
+
+namespace kovu::testing {
+namespace {
+
+// Esc between blocks, then Cancel: the records replaced so far stay replaced, the rest
+// are as they were.
+TEST_F(CommandTest, ReplaceCancelledKeepsWhatItReplaced) {
+  const int records = 100000;  // several blocks of records
+  std::string path = table(numbered(records));
+  bool asked = false;
+  run_main_screen(path, 0, {
+      [&] {
+        keys({Ck(9)});
+        enter_text("city");
+        keys({kKeyLeft, kKeyEnter});
+        enter_text("Z");
+        keys({kKeyEsc});
+      },
+      [&] {
+        asked = screen_has("Interupted by user");
+        keys({kKeyLeft, kKeyEnter});
+      },
+      [] { keys({Fk(10)}); },
+  });
+  EXPECT_TRUE(asked);
+  std::vector<std::string> stored = stored_records(path);
+  ASSERT_EQ(stored.size(), static_cast<size_t>(records));
+  size_t replaced = 0;
+  while (replaced < stored.size() && stored[replaced][19] == 'Z') ++replaced;
+  EXPECT_GT(replaced, 0u);
+  EXPECT_LT(replaced, stored.size());
+  for (size_t i = replaced; i < stored.size(); ++i)
+    ASSERT_EQ(stored[i][19], ' ') << "record " << i + 1;
+}
+
+}  // namespace
+}  // namespace kovu::testing

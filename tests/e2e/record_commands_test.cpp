@@ -123,10 +123,14 @@ TEST_F(RecordCommandsTerminal, SearchFilterMarksAndPack) {
   std::string screen = tmux.capture();
   EXPECT_EQ(screen.find("Person 01"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Person 07"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("F"), std::string::npos);
+  std::string title = screen.substr(0, screen.find('\n'));
+  ASSERT_GT(title.size(), 15u);
+  EXPECT_EQ(title[15], 'F') << "the filter's state letter: " << title;
   tmux.send_keys("C-t");
   ASSERT_TRUE(tmux.wait_for_text("Person 01")) << tmux.capture();
   ASSERT_TRUE(tmux.wait_for_text("1/40")) << tmux.capture();
+  title = tmux.capture().substr(0, 20);
+  EXPECT_EQ(title[15], ' ') << title;
 
   // Del on records 2 and 4, F9 with Ok: 38 records remain.
   tmux.send_keys("Down DC Down Down DC");
