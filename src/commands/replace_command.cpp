@@ -140,30 +140,45 @@ void replace_in_blocks(ReplaceJob& job, const Progress* progress) {
   }
 }
 
-// Record by record through the table layer.
+// Record by record through the table layer. The range is first read a block at a
+// time without locks to pass over the records a search value rules out; each record
+// to change is then read again under its lock and tested again before it is written.
 void replace_by_record(ReplaceJob& job, const Progress* progress) {
-  auto visit = [&](int32_t r) {
-    if (table_go(job.area, r) != 0) {
-      job.failed = true;
-      return;
+  WorkArea* wa = table_area(job.area);
+  const FieldDesc f = wa->fields[job.index];
+  const int64_t length = wa->record_length;
+  const int64_t header = wa->header_length;
+  const int handle = wa->handle;
+  int64_t per_block = kBlockBytes / length > 0 ? kBlockBytes / length : 1;
+  std::vector<unsigned char> block(static_cast<size_t>(per_block * length));
+  size_t cursor = 0;
+  for (int64_t r = job.first; r <= job.last;) {
+    int64_t n = job.last - r + 1 < per_block ? job.last - r + 1 : per_block;
+    size_t bytes = static_cast<size_t>(n * length);
+    bool read = file_read_at(handle, header + (r - 1) * length, block.data(), bytes) ==
+                static_cast<int64_t>(bytes);
+    for (int64_t i = 0; i < n; ++i) {
+      int32_t recno = static_cast<int32_t>(r + i);
+      if (!allowed(job, recno, &cursor)) continue;
+      if (read && job.with_search &&
+          !field_holds(block.data() + i * length + f.offset, f.length, job.wanted))
+        continue;
+      if (table_go(job.area, recno) != 0) {
+        job.failed = true;
+        continue;
+      }
+      WorkArea* w = table_area(job.area);
+      if (replace_in(job, w->fields[job.index], w->record) &&
+          table_write_record(job.area, recno) != 0)
+        job.failed = true;
+      if ((recno & 255) == 0) {
+        progress_show(progress, recno, job.count);
+        if (progress_stop_requested(progress)) return;
+      }
     }
-    WorkArea* w = table_area(job.area);
-    if (replace_in(job, w->fields[job.index], w->record) && table_write_record(job.area, r) != 0)
-      job.failed = true;
-  };
-  if (job.only) {
-    for (int32_t r : *job.only) {
-      if (r < job.first || r > job.last) continue;
-      visit(r);
-      progress_show(progress, r, job.count);
-      if (progress_stop_requested(progress)) break;
-    }
-    return;
-  }
-  for (int32_t r = job.first; r <= job.last; ++r) {
-    visit(r);
-    progress_show(progress, r, job.count);
-    if (r < job.last && progress_stop_requested(progress)) break;
+    r += n;
+    progress_show(progress, r - 1, job.count);
+    if (r <= job.last && progress_stop_requested(progress)) return;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commands/record_insert.h"
+#include "core/main_commands.h"
 #include "engine/ntx.h"
 #include "engine/table.h"
 #include "engine/text_search.h"
@@ -67,6 +68,24 @@ TEST_F(IndexOrderTest, InsertedRecordIsFoundAtItsKeyPlace) {
   EXPECT_EQ(position_of_record(current_area, 2), 1) << "the new record 2 comes first";
   // The old record 2 (delta) is record 3 now, still last in key order.
   EXPECT_EQ(position_of_record(current_area, 3), 5);
+}
+
+// With an index open, Search & Replace goes record by record through the table layer,
+// so the index follows the new keys.
+TEST_F(IndexOrderTest, SearchAndReplaceKeepsTheIndexInStep) {
+  enter_text("name");
+  keys({kKeyLeft, kKeyEnter});  // every record
+  enter_text("x");
+  enter_text("zulu");
+  CommandCall call;
+  run_search_replace(call);
+  EXPECT_EQ(stored_numbers(path), "1 2 3 4");
+  std::vector<std::string> names;
+  for (const std::string& r : stored_records(path)) names.push_back(r.substr(7, 12));
+  EXPECT_EQ(names, (std::vector<std::string>{"zulu        ", "delta       ", "zulu        ",
+                                             "zulu        "}));
+  EXPECT_EQ(position_of_record(current_area, 2), 1) << "delta now comes first";
+  EXPECT_EQ(position_of_record(current_area, 4), 4);
 }
 
 }  // namespace
