@@ -3,8 +3,10 @@
 //
 // The list is built in blocks of records (or through the controlling index) by the
 // engine, with no limit on its length; slot 0 of the list is unused, so slot k holds
-// the k-th passing record. A record on which the expression cannot be evaluated does
-// not pass, unless it is the first one, when the expression is taken as unusable.
+// the k-th passing record. The interactive build shows its progress in the prompt's
+// window, and a build stopped with Esc and Cancel leaves the filter as it was. A record
+// on which the expression cannot be evaluated does not pass, unless it is the first
+// one, when the expression is taken as unusable.
 #include "commands/filter_command.h"
 
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "kit/dialogs.h"
 #include "kit/input_field.h"
 #include "kit/palette.h"
+#include "kit/progress_bar.h"
 #include "kit/window.h"
 
 namespace kovu {
@@ -49,7 +52,7 @@ bool is_off(const std::string& text) {
 }
 
 // Compiles and builds; the filter state changes only when the build says what it is.
-int build(const std::string& expression) {
+int build(const std::string& expression, const Progress* progress) {
   int area = current_area;
   table_select(area);
   unsigned char* form = nullptr;
@@ -58,13 +61,14 @@ int build(const std::string& expression) {
     return -1;
   }
   std::vector<int32_t> passed;
-  int rc = filter_build(area, form, &passed, nullptr);
+  int rc = filter_build(area, form, &passed, progress);
   expr_free(form);
   if (rc == kFilterNotLogical) {
     filter_off();
     error_box("Type mismatch or not expression");
     return -1;
   }
+  if (rc == kFilterStopped) return -1;  // the user stopped it: the filter stays as it was
   if (rc != kFilterBuilt) {
     filter_off();
     error_box("The table cannot be read");
@@ -77,8 +81,8 @@ int build(const std::string& expression) {
   return 0;
 }
 
-// Asks for the expression; false on Esc.
-bool prompt(std::string* typed) {
+// Asks for the expression; false on Esc (the window is closed then, else left open).
+bool prompt(std::string* typed, int* opened) {
   int window = dialog_open(10, 5, 14, 75, " FILTER ");
   win_write(1, 1, " Enter expression:");
   char text[kExpressionLength + 1];
@@ -91,9 +95,12 @@ bool prompt(std::string* typed) {
   field_add_text(1, 20, text);
   field_size(kExpressionLength, 43);
   int key = form_read();
-  win_close(window);
-  if (!form_accepted(key)) return false;
+  if (!form_accepted(key)) {
+    win_close(window);
+    return false;
+  }
   *typed = std::string(text, kExpressionLength);
+  *opened = window;
   return true;
 }
 
@@ -105,22 +112,27 @@ int filter_apply(bool reapply) {
   if (reapply) {
     if (filter_count < 0) return 1;
     int32_t recno = table_recno(area);
-    int rc = build(applied_expression);
+    int rc = build(applied_expression, nullptr);
     if (recno > 0) table_go(area, recno);
     return rc;
   }
   int32_t recno = table_recno(area);
   std::string typed;
   int rc = filter_count >= 0 ? 0 : 1;
-  if (prompt(&typed)) {
+  int window = -1;
+  if (prompt(&typed, &window)) {
     if (is_off(typed)) {
       filter_off();
       filter_expression.clear();
       rc = 1;
     } else {
+      // A long build shows its progress in the prompt's window; Esc may stop it.
       filter_expression = trimmed_right(typed);
-      rc = build(filter_expression);
+      ProgressBar bar = progress_bar(window, 2, 12, 41);
+      Progress progress = progress_of(&bar);
+      rc = build(filter_expression, &progress);
     }
+    win_close(window);
   }
   if (recno > 0) table_go(area, recno);
   return rc;

@@ -3,6 +3,7 @@
 // reapply after pack, and a list far beyond 4,999 records.
 #include <gtest/gtest.h>
 
+#include "engine/record_filter.h"
 #include "kit/screen.h"
 #include "support/headless_screen.h"
 #include "command_fixture.h"
@@ -119,6 +120,24 @@ TEST_F(CommandTest, FilterOffErrorsEscAndCtrlT) {
   EXPECT_EQ(after_mismatch, -1);
   EXPECT_EQ(after_ctrl_t, -1);
   EXPECT_EQ(letter_after_t, ' ');
+}
+
+TEST_F(CommandTest, FilterBuildStoppedKeepsTheFilterInForce) {
+  std::string path = table(typed_table());
+  engine_set_filter_block_records(1);
+  bool asked = false;
+  run_main_screen(path, 0, {
+      [&] { keys({Sk(10)}); enter_text("OK"); },
+      [&] { keys({Sk(10)}); enter_text("NUM > 0"); keys({kKeyEsc}); },
+      [&] {
+        asked = screen_has("Interupted by user");
+        keys({kKeyLeft, kKeyEnter});  // Cancel
+      },
+      [] { keys({Fk(10)}); },
+  });
+  engine_set_filter_block_records(0);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(listed(), (std::vector<int32_t>{1, 2, 3}));
 }
 
 TEST_F(CommandTest, FilterReappliedAfterPack) {
