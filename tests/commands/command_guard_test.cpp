@@ -23,9 +23,9 @@ TEST(CommandGuard, RefusalLists) {
   for (uint16_t k : filtered) EXPECT_EQ(command_refusal(k, false, true), 2) << k;
   const uint16_t free_keys[] = {Fk(1), Fk(2), Fk(4), Fk(6), Fk(10), Sk(5), Sk(10), Ck(9),
                                 Ak(7), 20, 'I', kKeyDown};
-  for (uint16_t k : free_keys) EXPECT_EQ(command_refusal(k, false, true) == 2 && k != Ck(9), false) << k;
-  EXPECT_EQ(command_refusal(Ck(9), false, true), 0) << "Replace runs under a filter";
-  EXPECT_EQ(command_refusal(Fk(9), false, true), 0) << "Pack runs under a filter";
+  // Replace (Ctrl-F9), pack (F9) and the range mark (Alt-F7) run under a filter.
+  for (uint16_t k : free_keys) EXPECT_EQ(command_refusal(k, false, true), 0) << k;
+  EXPECT_EQ(command_refusal(Fk(9), false, true), 0);
   EXPECT_EQ(command_refusal(Fk(7), false, false), 0);
 }
 
