@@ -2,6 +2,7 @@
 #include "commands/visible_positions.h"
 
 #include "engine/table.h"
+#include "engine/table_order.h"
 #include "engine/work_area.h"
 
 namespace kovu {
@@ -36,5 +37,20 @@ int go_to_position(int area, int32_t n) {
 }
 
 int read_for_display(int area, int32_t n) { return go_to_position(area, n); }
+
+int32_t position_of_record(int area, int32_t recno) {
+  WorkArea* wa = table_area(area);
+  if (!wa || recno < 1) return 0;
+  if (filter_count >= 0) {
+    for (int32_t k = 1; k <= filter_count && static_cast<size_t>(k) < filter_list.size(); ++k)
+      if (filter_list[static_cast<size_t>(k)] == recno) return k;
+    return 0;
+  }
+  if (wa->order < 0) return recno <= table_record_count(area) ? recno : 0;
+  int32_t position = 1;
+  for (int rc = table_top(area); rc == 0; rc = table_skip(area, 1), ++position)
+    if (table_recno(area) == recno) return position;
+  return 0;
+}
 
 }  // namespace kovu

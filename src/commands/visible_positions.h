@@ -29,6 +29,10 @@ int32_t position_record(int area, int32_t n);
 // Reads the record shown at position n on the screen; the same mapping as
 // go_to_position, kept apart so that drawing can be told from moving.
 int read_for_display(int area, int32_t n);
+// The position at which record `recno` shows: its slot in the filter list, its place
+// in the controlling index's order (found by walking it from the top), or the record
+// number itself; 0 when the record is not shown.
+int32_t position_of_record(int area, int32_t recno);
 
 // Position n in the order of the area's controlling index: the first key and n - 1
 // steps on. Provided by the record order layer.

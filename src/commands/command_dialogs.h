@@ -1,0 +1,34 @@
+// The small dialogs the record commands share: a framed window in the dialog colour
+// with its title on the frame, and the prompts for one number, two numbers and a text
+// typed into an input line.
+//
+// Each prompt edits a copy and hands it back only when the form ends with Enter (or
+// Ctrl-W); Esc, and every other key that ends a form, leaves the caller's value as it
+// was and answers 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kovu {
+
+// The main screen's table as a full path (the name it was opened by, made absolute).
+std::string table_full_path();
+
+int dialog_open(int top, int left, int bottom, int right, const char* title);
+// True when form_read's ending key accepts what was typed.
+bool form_accepted(int key);
+
+// One number after `prompt` on inner row 1. 1 entered, 0 given up.
+int ask_number(int top, int left, int bottom, int right, const char* title,
+               const char* prompt, int32_t* value);
+// A start and an end number on inner rows 1 and 2.
+int ask_number_pair(int top, int left, int bottom, int right, const char* title,
+                    const char* first_prompt, const char* second_prompt, int32_t* first,
+                    int32_t* second);
+// A text of `length` characters shown `width` wide on inner row 2 below `prompt` on
+// row 1; `text` is padded or cut to `length`.
+int ask_text(int top, int left, int bottom, int right, const char* title, const char* prompt,
+             int length, int width, std::string* text);
+
+}  // namespace kovu

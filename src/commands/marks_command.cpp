@@ -1,0 +1,69 @@
+// The deletion marks over many records: Mark for delete over a range (Alt-F7), and
+// mark, recall or invert every visible record (Alt-F8 / +, Alt-F9 / -, Alt-F10 / *).
+//
+// The bulk marks change only the flag byte in the file (bulk_marks.h), a block at a
+// time when the table can be had whole, else record by record under each record's
+// lock, skipping records another program holds. The range mark rewrites each record
+// through the table layer, so open indexes see it; numbers outside the table are
+// brought inside it.
+#include <cstdint>
+
+#include "commands/command_dialogs.h"
+#include "commands/visible_positions.h"
+#include "core/globals.h"
+#include "core/main_commands.h"
+#include "engine/bulk_marks.h"
+#include "engine/table.h"
+#include "kit/dialogs.h"
+#include "kit/palette.h"
+
+namespace kovu {
+
+namespace {
+
+void mark_visible(CommandCall& call, MarkKind kind) {
+  int area = current_area;
+  if (!table_area(area)) return;
+  int32_t recno = table_recno(area);
+  const std::vector<int32_t>* list = filter_count >= 0 ? &filter_list : nullptr;
+  int32_t rc = table_mark_records(area, kind, list, nullptr);
+  if (rc < 0)
+    message_box(10, 15, 15, 60, colour(kColourError), " Error ", "Marks not all written");
+  if (recno > 0) table_go(area, recno);
+  call.done = rc >= 0;
+}
+
+}  // namespace
+
+void run_mark_all(CommandCall& call) { mark_visible(call, kMarkAll); }
+void run_recall_all(CommandCall& call) { mark_visible(call, kUnmarkAll); }
+void run_invert_all(CommandCall& call) { mark_visible(call, kInvertAll); }
+
+void run_mark_range(CommandCall& call) {
+  int area = current_area;
+  if (!table_area(area)) return;
+  int32_t current = table_recno(area);
+  int32_t count = table_record_count(area);
+  int32_t first = current, last = count;
+  if (!ask_number_pair(10, 5, 15, 75, " Mark for Delete records ", " Enter start record number:",
+                       " Enter  end  record number:", &first, &last))
+    return;
+  if (first < 1) first = 1;
+  if (last > count) last = count;
+  bool failed = false;
+  for (int32_t r = first; r <= last; ++r) {
+    if (table_go(area, r) != 0) {
+      failed = true;
+      continue;  // a record that cannot be read is never written back
+    }
+    WorkArea* wa = table_area(area);
+    wa->record[0] = '*';
+    if (table_write_record(area, r) != 0) failed = true;
+  }
+  if (failed)
+    message_box(10, 15, 15, 60, colour(kColourError), " Error ", "Marks not all written");
+  if (current > 0) table_go(area, current);
+  call.done = true;
+}
+
+}  // namespace kovu

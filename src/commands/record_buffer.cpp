@@ -1,0 +1,83 @@
+// The one-record buffer: Put (Shift-F5, I, i) copies the current record, deletion
+// flag included; Place (Shift-F6, K, k) inserts it before or after the current record
+// or writes it over it. The buffer keeps its contents for the whole run.
+//
+// The buffer holds a record of the table it was taken from; placed into a table with
+// another record length it is cut or padded with blanks to fit.
+#include <cstring>
+#include <new>
+
+#include "commands/record_buffer.h"
+#include "commands/record_insert.h"
+#include "commands/visible_positions.h"
+#include "core/globals.h"
+#include "core/main_commands.h"
+#include "engine/table.h"
+#include "kit/dialogs.h"
+#include "kit/palette.h"
+
+namespace kovu {
+
+namespace {
+
+unsigned char* buffer_bytes = nullptr;
+int buffer_length = 0;
+
+}  // namespace
+
+bool buffer_full() { return buffer_bytes != nullptr; }
+
+void buffer_clear() {
+  delete[] buffer_bytes;
+  buffer_bytes = nullptr;
+  buffer_length = 0;
+}
+
+void run_buffer_put(CommandCall& call) {
+  int area = current_area;
+  if (record_at_position(call.position) < 1) return;
+  WorkArea* wa = table_area(area);
+  unsigned char* bytes = new (std::nothrow) unsigned char[wa->record_length];
+  if (!bytes) {
+    message_box(10, 15, 15, 60, colour(kColourError), "!Out of memory!",
+                "Don't put current record to buffer");
+    return;
+  }
+  std::memcpy(bytes, wa->record, wa->record_length);
+  delete[] buffer_bytes;
+  buffer_bytes = bytes;
+  buffer_length = wa->record_length;
+  message_box(10, 15, 15, 60, colour(kColourInformation), "", "Put current record to buffer");
+  call.done = true;
+}
+
+void run_buffer_place(CommandCall& call) {
+  int area = current_area;
+  if (!buffer_bytes) {
+    message_box(10, 15, 15, 60, colour(kColourInformation), "", "Buffer is empty");
+    return;
+  }
+  int answer = ask_three_way(11, 10, colour(kColourInformation), "",
+                             "Where to place record from buffer",
+                             "corresponding to current record?", 3, 1);
+  if (answer == 0) return;
+  int32_t current = record_at_position(call.position);
+  if (current < 1) return;
+  WorkArea* wa = table_area(area);
+  unsigned char* record = new (std::nothrow) unsigned char[wa->record_length];
+  if (!record) return;
+  std::memset(record, ' ', wa->record_length);
+  std::memcpy(record, buffer_bytes,
+              buffer_length < wa->record_length ? buffer_length : wa->record_length);
+  if (answer == 2) {
+    std::memcpy(wa->record, record, wa->record_length);
+    if (table_write_record(area, current) != 0)
+      message_box(10, 15, 15, 60, colour(kColourError), " Error ", "Record not written");
+  } else {
+    record_insert(answer == 1 ? current : current + 1, record);
+  }
+  delete[] record;
+  call.done = true;
+}
+
+}  // namespace kovu

@@ -1,0 +1,48 @@
+// The insertion window around the engine's crash-safe insert (table_insert.h): the
+// records from n on move up by one, then the new record takes place n and the indexes
+// are rebuilt. Stopping half-way cannot leave a record twice: the engine finishes the
+// insert after Cancel.
+#include "commands/record_insert.h"
+
+#include <string>
+
+#include "commands/command_dialogs.h"
+#include "commands/visible_positions.h"
+#include "core/globals.h"
+#include "engine/table.h"
+#include "engine/table_insert.h"
+#include "kit/dialogs.h"
+#include "kit/palette.h"
+#include "kit/progress_bar.h"
+#include "kit/window.h"
+
+namespace kovu {
+
+int32_t record_at_position(int32_t position) {
+  int area = current_area;
+  if (go_to_position(area, position) != 0) return 0;
+  return table_recno(area);
+}
+
+int record_insert(int32_t n, const unsigned char* bytes) {
+  int area = current_area;
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  int window = dialog_open(8, 15, 14, 65, " Insert record ");
+  win_write(1, 1, " Inserting in ");
+  std::string path = table_full_path();
+  if (path.size() > 47) path = "..." + path.substr(path.size() - 44);
+  win_write(2, 1, path.c_str());
+  ProgressBar bar = progress_bar(window, 4, 5, 41);
+  Progress progress = progress_of(&bar);
+  int rc = table_insert_record(area, n, bytes, &progress);
+  win_close(window);
+  if (rc == kInsertFailed) {
+    table_unlock(area, -1);
+    message_box(10, 15, 15, 60, colour(kColourError), " Error ", "Record not inserted");
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace kovu

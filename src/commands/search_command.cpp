@@ -1,0 +1,173 @@
+// Search in table (F7), Search in field (Ctrl-F7) and Continue search (Shift-F7,
+// Ctrl-L).
+//
+// In record-number order the scan is the engine's block search; positions are record
+// numbers there. With a controlling index (or a filter list) the records are visited
+// in the order the screen shows them, so the record found is the one the screen
+// moves to and Continue goes on from the next one shown.
+#include "commands/search_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "commands/command_dialogs.h"
+#include "commands/pick_field.h"
+#include "commands/visible_positions.h"
+#include "core/globals.h"
+#include "core/main_commands.h"
+#include "engine/table.h"
+#include "engine/table_order.h"
+#include "engine/text_search.h"
+#include "kit/dialogs.h"
+#include "kit/input_field.h"
+#include "kit/palette.h"
+#include "kit/progress_bar.h"
+#include "kit/window.h"
+
+namespace kovu {
+
+std::string search_text;
+int search_field = kSearchAllFields;
+
+namespace {
+
+constexpr int kSearchLength = 41;
+constexpr int kFieldTextLimit = 999;
+
+std::string field_name(int index) {
+  WorkArea* wa = table_area(current_area);
+  if (!wa || index < 0 || index >= wa->field_count) return std::string();
+  return wa->fields[index].name;
+}
+
+std::string trimmed(const std::string& text) {
+  size_t a = text.find_first_not_of(' ');
+  if (a == std::string::npos) return std::string();
+  return text.substr(a, text.find_last_not_of(' ') - a + 1);
+}
+
+// The prompt of a new search; false when there is nothing to search for.
+bool ask_search_text(int row, int col) {
+  std::string title = search_field == kSearchAllFields
+                          ? std::string(" Search in base ")
+                          : " Search in field " + field_name(search_field) + " ";
+  int window = dialog_open(row, col, row + 5, col + 50, title.c_str());
+  win_write(1, 1, "Enter data to search for:");
+  char text[kSearchLength + 1];
+  std::memset(text, ' ', kSearchLength);
+  std::memcpy(text, search_text.data(),
+              search_text.size() < kSearchLength ? search_text.size() : kSearchLength);
+  text[kSearchLength] = '\0';
+  form_field_attr(colour(kColourDialogInput));
+  field_add_text(2, 4, text);
+  field_size(kSearchLength, kSearchLength);
+  int key = form_read();
+  win_close(window);
+  if (!form_accepted(key)) return false;
+  std::string typed(text, kSearchLength);
+  search_upper_case(reinterpret_cast<unsigned char*>(typed.data()), typed.size());
+  search_text = trimmed(typed);
+  return !search_text.empty();
+}
+
+// Does the area's current record hold the text in the searched field(s)?
+bool record_matches(const WorkArea* wa, const std::string& text, int field) {
+  unsigned char bytes[kFieldTextLimit];
+  for (int i = 0; i < wa->field_count; ++i) {
+    if (field != kSearchAllFields && i != field) continue;
+    size_t n = wa->fields[i].length < kFieldTextLimit ? wa->fields[i].length : kFieldTextLimit;
+    std::memcpy(bytes, wa->record + wa->fields[i].offset, n);
+    search_upper_case(bytes, n);
+    if (n >= text.size() && memmem(bytes, n, text.data(), text.size())) return true;
+  }
+  return false;
+}
+
+// Position by position through the screen's order: 0 none, -1 failure, -2 stopped.
+int32_t scan_in_shown_order(int area, int32_t start, int32_t count, const Progress* progress) {
+  bool ordered = filter_count < 0;  // through the index, skipping from record to record
+  int rc = ordered ? table_top(area) : go_to_position(area, start);
+  if (ordered && rc == 0 && start > 1) rc = table_skip(area, start - 1);
+  for (int32_t p = start; p <= count; ++p) {
+    if (p > start) rc = ordered ? table_skip(area, 1) : go_to_position(area, p);
+    if (rc != 0) return rc == 3 || rc == 1 ? 0 : -1;
+    if (record_matches(table_area(area), search_text, search_field)) return p;
+    if ((p & 255) == 0) {
+      progress_show(progress, p, count);
+      if (progress_stop_requested(progress)) return -2;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t search_scan(int row, int col, int32_t start) {
+  int area = current_area;
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  bool all = search_field == kSearchAllFields;
+  std::string title = all ? std::string(" Find in base ")
+                          : " Find in field " + field_name(search_field) + " ";
+  int32_t count = visible_count(area);
+  int32_t found = 0;
+  if (start <= count) {
+    int window = dialog_open(row, col, row + 5, col + 50, title.c_str());
+    win_write(1, 1, " Searching for ");
+    std::string quoted = "\"" + search_text + "\"";
+    win_write(2, 1, quoted.c_str());
+    ProgressBar bar = progress_bar(window, 3, 4, 41);
+    Progress progress = progress_of(&bar);
+    int32_t total = table_record_count(area);
+    progress_show(&progress, 0, total > 0 ? total : 1);
+    if (filter_count < 0 && wa->order < 0) {
+      found = table_find_text(area, start, count, search_text, search_field, &progress);
+      if (found > 0 && table_go(area, found) != 0) found = -1;
+    } else {
+      found = scan_in_shown_order(area, start, count, &progress);
+    }
+    win_close(window);
+  }
+  if (found == -2) return -1;
+  if (found < 0) {
+    message_box(10, 15, 15, 60, colour(kColourError), " Error ", "The table cannot be read");
+    return -1;
+  }
+  if (found == 0) {
+    std::string box = all ? std::string(" Find in base ")
+                          : " Find in field " + field_name(search_field);
+    message_box(10, 15, 15, 60, colour(kColourInformation), box.c_str(),
+                "Search string not found");
+  }
+  return found;
+}
+
+void run_search(CommandCall& call) {
+  search_field = kSearchAllFields;
+  if (!ask_search_text(call.anchor_row, call.anchor_col)) return;
+  int32_t found = search_scan(call.anchor_row, call.anchor_col, 1);
+  if (found > 0) call.found = found;
+  call.done = found > 0;
+}
+
+void run_search_in_field(CommandCall& call) {
+  int number = pick_field(" Select Field: ");
+  if (number < 1) return;
+  search_field = number - 1;
+  if (!ask_search_text(call.anchor_row, call.anchor_col)) return;
+  int32_t found = search_scan(call.anchor_row, call.anchor_col, 1);
+  if (found > 0) call.found = found;
+  call.done = found > 0;
+}
+
+void run_continue_search(CommandCall& call) {
+  if (search_text.empty()) return;
+  int32_t found = search_scan(call.anchor_row, call.anchor_col, call.position + 1);
+  if (found > 0) call.found = found;
+  call.done = found > 0;
+}
+
+void forget_search_text() { search_text.clear(); }
+
+}  // namespace kovu

@@ -1,0 +1,112 @@
+// Zap a range (Ctrl-F8), zap every record (Shift-F8) and pack (F9): each asks, shows
+// its progress window and leaves the work to the engine's crash-safe removals
+// (table_pack.h), which move the records, cut the file and rebuild the indexes.
+//
+// A failure is told in a box (the engine keeps the journal, so the next open of the
+// table finishes the work); the whole-file lock a failure leaves is released.
+#include <cstdio>
+#include <string>
+
+#include "commands/command_dialogs.h"
+#include "commands/filter_command.h"
+#include "commands/visible_positions.h"
+#include "core/globals.h"
+#include "core/main_commands.h"
+#include "engine/table.h"
+#include "engine/table_pack.h"
+#include "kit/dialogs.h"
+#include "kit/palette.h"
+#include "kit/progress_bar.h"
+#include "kit/window.h"
+
+namespace kovu {
+
+namespace {
+
+std::string full_path(int) { return table_full_path(); }
+
+std::string upper_file_name(int area) {
+  std::string name = name_part(full_path(area), false, true);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+// The work window with its two lines and the bar at row 4, column 5.
+int work_window(int row, int col, const char* title, const char* line) {
+  int window = dialog_open(row, col, row + 6, col + 50, title);
+  win_write(1, 1, line);
+  std::string path = full_path(current_area);
+  if (path.size() > 47) path = "..." + path.substr(path.size() - 44);
+  win_write(2, 1, path.c_str());
+  return window;
+}
+
+void failure_box(const char* text) {
+  message_box(10, 15, 15, 60, colour(kColourError), " Error ", text);
+}
+
+// Removes start..end (brought inside the table); the number removed minus one, -1
+// when nothing was done.
+int32_t zap(CommandCall& call, int32_t first, int32_t last) {
+  int area = current_area;
+  int32_t count = table_record_count(area);
+  if (first < 1) first = 1;
+  if (last > count) last = count;
+  int32_t removed = last >= first ? last - first + 1 : 0;
+  char message[96];
+  std::snprintf(message, sizeof message, "You are~ZAPPING %ld (%ld-%ld) records in",
+                static_cast<long>(removed), static_cast<long>(first), static_cast<long>(last));
+  std::string name = upper_file_name(area);
+  if (ask_ok_cancel(call.anchor_row, call.anchor_col, " Zap records ", message, name.c_str(),
+                    0) != 1)
+    return -1;
+  int window = work_window(call.anchor_row, call.anchor_col, " Zap ", " Zapping base ");
+  ProgressBar bar = progress_bar(window, 4, 5, 41);
+  Progress progress = progress_of(&bar);
+  int rc = last == count && first == 1 ? table_truncate(area, 0)
+                                       : table_remove_range(area, first, last, &progress);
+  win_close(window);
+  if (rc != 0 && table_record_count(area) != count - removed) {
+    table_unlock(area, -1);
+    failure_box("Records not removed");
+  }
+  call.done = true;
+  return last - first;
+}
+
+}  // namespace
+
+void run_zap_range(CommandCall& call) {
+  int32_t first = call.position, last = call.position;
+  if (!ask_number_pair(call.anchor_row, call.anchor_col, call.anchor_row + 5,
+                       call.anchor_col + 50, " Zap records ", " Enter start record number:",
+                       " Enter  end  record number:", &first, &last))
+    return;
+  zap(call, first, last);
+}
+
+void run_zap_all(CommandCall& call) {
+  zap(call, 1, table_record_count(current_area));
+}
+
+void run_pack(CommandCall& call) {
+  int area = current_area;
+  std::string path = full_path(area);
+  std::string message = "~PACK " + path + "?";
+  if (ask_ok_cancel(call.anchor_row, call.anchor_col, " Pack ", message.c_str(), "", 0) != 1)
+    return;
+  int window = work_window(call.anchor_row, call.anchor_col, " Pack ", " Packing base ");
+  ProgressBar bar = progress_bar(window, 4, 5, 41);
+  Progress progress = progress_of(&bar);
+  int rc = table_pack(area, &progress);
+  win_close(window);
+  if (rc == -1) {
+    table_unlock(area, -1);
+    failure_box("Pack not finished");
+  }
+  call.done = rc == 0;
+  if (filter_count >= 0) filter_apply(true);
+}
+
+}  // namespace kovu

@@ -1,0 +1,143 @@
+// Replace and Search & Replace over ranges, with the changed records checked in the
+// file: every record, a range, bounds outside the table, start above end, the
+// case-sensitive match within the field alone, the blank search value, and a filter.
+#include <gtest/gtest.h>
+
+#include "command_fixture.h"
+
+namespace kovu::testing {
+namespace {
+
+// The CITY field of every stored record, "|"-separated and trimmed.
+std::string stored_cities(const std::string& path) {
+  std::string out;
+  for (const std::string& r : stored_records(path)) {
+    std::string city = r.substr(19, 10);
+    city.erase(city.find_last_not_of(' ') + 1);
+    out += city + "|";
+  }
+  return out;
+}
+
+TEST_F(CommandTest, ReplaceAndSearchAndReplace) {
+  struct Case {
+    const char* name;
+    uint16_t key;
+    const char* field;
+    bool all;             // "From first to last"
+    long first, last;
+    const char* search;   // Search & Replace only
+    const char* with;
+    const char* filter;
+    std::string cities;
+  } cases[] = {
+      {"replace all", Ck(9), "city", true, 0, 0, nullptr, "Paris", nullptr,
+       "Paris|Paris|Paris|Paris|Paris|Paris|"},
+      {"replace a range", Ck(9), "CITY", false, 2, 4, nullptr, "Paris", nullptr,
+       "A|Paris|Paris|Paris||A|"},
+      {"bounds outside", Ck(9), "3", false, -5, 2, nullptr, "Z", nullptr, "Z|Z|a|B||A|"},
+      {"start above end", Ck(9), "city", false, 5, 2, nullptr, "Z", nullptr, "A|xAx|a|B||A|"},
+      {"contains, case-sensitive", Sk(9), "city", true, 0, 0, "A", "Z", nullptr,
+       "Z|Z|a|B||Z|"},
+      {"blank search value", Sk(9), "city", true, 0, 0, "", "Z", nullptr, "A|xAx|a|B|Z|A|"},
+      {"range with search", Sk(9), "city", false, 2, 5, "A", "Q", nullptr, "A|Q|a|B||A|"},
+      {"under a filter", Ck(9), "city", true, 0, 0, nullptr, "F", "NUM > 3",
+       "A|xAx|a|F|F|F|"},
+  };
+  for (const Case& c : cases) {
+    std::string path = table(numbered(6, {"A", "xAx", "a", "B", "", "A"}));
+    filter_off();
+    std::vector<Step> steps;
+    if (c.filter) steps.push_back([&] { keys({Sk(10)}); enter_text(c.filter); });
+    steps.push_back([&] {
+      keys({c.key});
+      enter_text(c.field);
+      if (c.all) keys({kKeyLeft, kKeyEnter});
+      else {
+        keys({kKeyEnter});
+        enter_number(c.first);
+        enter_number(c.last);
+      }
+      if (c.search) enter_text(c.search);
+      enter_text(c.with);
+    });
+    steps.push_back([] { keys({Fk(10)}); });
+    run_main_screen(path, 0, steps);
+    EXPECT_EQ(stored_cities(path), c.cities) << c.name;
+  }
+}
+
+TEST_F(CommandTest, SearchAndReplaceNeverMatchesIntoTheNextField) {
+  std::string path = table(numbered(3, {"A", "A", "A"}));
+  std::vector<uint8_t> before = read_file(path);
+  run_main_screen(path, 0, {
+      [] {
+        keys({Sk(9)});
+        enter_text("name");
+        keys({kKeyLeft, kKeyEnter});
+        enter_text(" A");  // the blanks ending NAME, then CITY's "A"
+        enter_text("X");
+      },
+      [] { keys({Fk(10)}); },
+  });
+  EXPECT_EQ(read_file(path), before);
+}
+
+TEST_F(CommandTest, ReplaceGivenUpOnAnyPromptChangesNothing) {
+  std::string path = table(numbered(3, {"A", "B", "C"}));
+  std::vector<uint8_t> before = read_file(path);
+  std::vector<std::vector<uint16_t>> escapes = {
+      {Ck(9), kKeyEsc},
+      {Ck(9), '3', kKeyEnter, kKeyEsc},
+      {Ck(9), '3', kKeyEnter, kKeyEnter, kKeyEsc},
+      {Sk(9), '3', kKeyEnter, kKeyLeft, kKeyEnter, kKeyEsc},
+      {Sk(9), '3', kKeyEnter, kKeyLeft, kKeyEnter, kKeyEnter, kKeyEsc},
+  };
+  for (const auto& script : escapes) {
+    run_main_screen(path, 0, {
+        [&] { for (uint16_t k : script) keys({k}); },
+        [] { keys({Fk(10)}); },
+    });
+    EXPECT_EQ(read_file(path), before);
+  }
+}
+
+}  // namespace
+}  // namespace kovu::testing
+
+namespace kovu::testing {
+namespace {
+
+// Esc between blocks, then Cancel: the records replaced so far stay replaced, the rest
+// are as they were.
+TEST_F(CommandTest, ReplaceCancelledKeepsWhatItReplaced) {
+  const int records = 100000;  // several blocks of records
+  std::string path = table(numbered(records));
+  bool asked = false;
+  run_main_screen(path, 0, {
+      [&] {
+        keys({Ck(9)});
+        enter_text("city");
+        keys({kKeyLeft, kKeyEnter});
+        enter_text("Z");
+        keys({kKeyEsc});
+      },
+      [&] {
+        asked = screen_has("Interupted by user");
+        keys({kKeyLeft, kKeyEnter});
+      },
+      [] { keys({Fk(10)}); },
+  });
+  EXPECT_TRUE(asked);
+  std::vector<std::string> stored = stored_records(path);
+  ASSERT_EQ(stored.size(), static_cast<size_t>(records));
+  size_t replaced = 0;
+  while (replaced < stored.size() && stored[replaced][19] == 'Z') ++replaced;
+  EXPECT_GT(replaced, 0u);
+  EXPECT_LT(replaced, stored.size());
+  for (size_t i = replaced; i < stored.size(); ++i)
+    ASSERT_EQ(stored[i][19], ' ') << "record " << i + 1;
+}
+
+}  // namespace
+}  // namespace kovu::testing
