@@ -37,6 +37,15 @@ inline void enter_text(const std::string& text) {
   headless_push_key(kKeyEnter);
 }
 inline void enter_number(long n) { enter_text(std::to_string(n)); }
+// Picks a field of the numbered table (NUM, NAME, CITY) in the field list, by name in
+// either case or by number.
+inline void choose_field(const std::string& name) {
+  int downs = (name == "name" || name == "NAME" || name == "2")   ? 1
+              : (name == "city" || name == "CITY" || name == "3") ? 2
+                                                                  : 0;
+  for (int i = 0; i < downs; ++i) keys({kKeyDown});
+  keys({kKeyEnter});
+}
 
 inline std::string whole_screen() {
   std::string s;

@@ -73,7 +73,7 @@ TEST_F(IndexOrderTest, InsertedRecordIsFoundAtItsKeyPlace) {
 // With an index open, Search & Replace goes record by record through the table layer,
 // so the index follows the new keys.
 TEST_F(IndexOrderTest, SearchAndReplaceKeepsTheIndexInStep) {
-  enter_text("name");
+  choose_field("name");
   keys({kKeyLeft, kKeyEnter});  // every record
   enter_text("x");
   enter_text("zulu");

@@ -51,7 +51,7 @@ TEST_F(CommandTest, ReplaceAndSearchAndReplace) {
     if (c.filter) steps.push_back([&] { keys({Sk(10)}); enter_text(c.filter); });
     steps.push_back([&] {
       keys({c.key});
-      enter_text(c.field);
+      choose_field(c.field);
       if (c.all) keys({kKeyLeft, kKeyEnter});
       else {
         keys({kKeyEnter});
@@ -73,7 +73,7 @@ TEST_F(CommandTest, SearchAndReplaceNeverMatchesIntoTheNextField) {
   run_main_screen(path, 0, {
       [] {
         keys({Sk(9)});
-        enter_text("name");
+        choose_field("name");
         keys({kKeyLeft, kKeyEnter});
         enter_text(" A");  // the blanks ending NAME, then CITY's "A"
         enter_text("X");
@@ -88,10 +88,10 @@ TEST_F(CommandTest, ReplaceGivenUpOnAnyPromptChangesNothing) {
   std::vector<uint8_t> before = read_file(path);
   std::vector<std::vector<uint16_t>> escapes = {
       {Ck(9), kKeyEsc},
-      {Ck(9), '3', kKeyEnter, kKeyEsc},
-      {Ck(9), '3', kKeyEnter, kKeyEnter, kKeyEsc},
-      {Sk(9), '3', kKeyEnter, kKeyLeft, kKeyEnter, kKeyEsc},
-      {Sk(9), '3', kKeyEnter, kKeyLeft, kKeyEnter, kKeyEnter, kKeyEsc},
+      {Ck(9), kKeyDown, kKeyDown, kKeyEnter, kKeyEsc},
+      {Ck(9), kKeyDown, kKeyDown, kKeyEnter, kKeyEnter, kKeyEsc},
+      {Sk(9), kKeyDown, kKeyDown, kKeyEnter, kKeyLeft, kKeyEnter, kKeyEsc},
+      {Sk(9), kKeyDown, kKeyDown, kKeyEnter, kKeyLeft, kKeyEnter, kKeyEnter, kKeyEsc},
   };
   for (const auto& script : escapes) {
     run_main_screen(path, 0, {
@@ -117,7 +117,7 @@ TEST_F(CommandTest, ReplaceCancelledKeepsWhatItReplaced) {
   run_main_screen(path, 0, {
       [&] {
         keys({Ck(9)});
-        enter_text("city");
+        choose_field("city");
         keys({kKeyLeft, kKeyEnter});
         enter_text("Z");
         keys({kKeyEsc});

@@ -44,7 +44,7 @@ TEST_F(SearchTest, OneFieldComparesItsStoredText) {
   std::string path = table(numbered(20, {"5", "", "", "", "", "", "", "", "", ""}));
   std::vector<int> seen;
   run_main_screen(path, 0, {
-      [&] { keys({Ck(7)}); enter_text("num"); enter_text("5"); },
+      [&] { keys({Ck(7)}); choose_field("num"); enter_text("5"); },
       [&] { seen.push_back(counter_record()); keys({Sk(7)}); },
       [&] { seen.push_back(counter_record()); keys({Sk(7)}); },
       [&] {
