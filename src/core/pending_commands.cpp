@@ -5,10 +5,8 @@
 
 namespace kovu {
 
-void run_table_info(CommandCall&) {}  // F1
 void run_field_list(CommandCall&) {}  // F2: " Field Information ", found = field
 void run_go_to_record(CommandCall&) {}  // F5: found = record position
-void run_index_or_reindex(CommandCall&) {}  // F6
 void run_search(CommandCall&) {}  // F7: found = position
 void run_search_in_field(CommandCall&) {}  // Ctrl-F7
 void run_continue_search(CommandCall&) {}  // Shift-F7, Ctrl-L
@@ -28,7 +26,6 @@ void run_sum_field(CommandCall&) {}  // Ctrl-F3
 void run_go_to_field(CommandCall&) {}  // Ctrl-F5: found = shown field
 void run_zap_range(CommandCall&) {}  // Ctrl-F8
 void run_replace(CommandCall&) {}  // Ctrl-F9
-void run_open_close_index(CommandCall&) {}  // Ctrl-F10
 void run_save_text(CommandCall&) {}  // Alt-F1
 void run_table_picker(CommandCall&) {}  // Alt-F2 and the open cycle: new_table
 void run_calculator(CommandCall&) {}  // Alt-F3
@@ -41,7 +38,6 @@ void run_recall_all(CommandCall&) {}  // Alt-F9, -
 void run_invert_all(CommandCall&) {}  // Alt-F10, *
 void run_date_now_toggle(CommandCall&) {}  // Ctrl-D
 void run_edit_bitmap(CommandCall&) {}  // Ctrl-E
-void run_index_info(CommandCall&) {}  // Ctrl-F
 void run_chart(CommandCall&) {}  // Ctrl-G
 
 int run_header_check(bool) { return 0; }
