@@ -39,6 +39,9 @@ const char* version_byte_name(uint8_t version);
 // Every open index of an area in the engine's list order (newest first).
 std::vector<int> open_indexes(int area);
 
+// The next key of an information panel; Esc also for a click on its close box.
+int panel_key();
+
 // Builds the filter list again from its expression when the filter is on; called
 // after every change of the main screen's order.
 void reapply_filter_if_on();

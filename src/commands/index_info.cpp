@@ -81,10 +81,8 @@ void index_info() {
                              : 0;
   int first = 0;
   draw_lines(lines, first, shown);
-  const Zone close_box[] = {{0, -1, 2, -1, kKeyEsc, 1}};
   for (;;) {
-    input_wait();
-    int key = press_button(close_box, 1);
+    int key = panel_key();
     if (key == kKeyEsc) break;
     int page = shown / 3 * 3 > 0 ? shown / 3 * 3 : 3;
     int next = first;

@@ -93,10 +93,8 @@ void table_info() {
                         " dBase File Info ", attr, 0, 1);
   if (window < 0) return;
   draw_panel(area);
-  const Zone close_box[] = {{0, -1, 2, -1, kKeyEsc, 1}};
   for (;;) {
-    input_wait();
-    int key = press_button(close_box, 1);
+    int key = panel_key();
     if (key == kKeyEsc) break;
     if (key == kKeyF1) {
       CommandCall help;
