@@ -5,7 +5,7 @@
 // an index named relative to the current directory while none is open, and closes
 // every open index otherwise. Whatever the outcome, the engine's controlling index is
 // what the main screen follows: the opened or created index, or record-number order
-// after a failed open or create and after closing.
+// after a failed open, create or rebuild and after closing.
 //
 // Building and rebuilding take the table's whole-file lock, which the engine leaves
 // held; it is given back here, also after a failure, so that other programs are not
