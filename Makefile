@@ -34,6 +34,7 @@ test-asan:
 	cmake -S . -B $(ASAN) -DKOVU_SANITIZE=ON -DKOVU_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
@@ -41,7 +42,8 @@ test-fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ) -DKOVU_FUZZ=ON -DKOVU_SANITIZE=ON -DKOVU_TESTS=OFF \
 	  -DKOVU_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(FUZZ) -j $(JOBS)
-	cd $(FUZZ) && ctest --output-on-failure -j $(JOBS) -R '^fuzz\.'
+	cd $(FUZZ) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest --output-on-failure -j $(JOBS) -R '^fuzz\.'
 
 bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)

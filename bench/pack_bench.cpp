@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/table.h"
+#include "support/customer_table.h"
 #include "engine/table_pack.h"
 #include "platform/file_io.h"
 
@@ -25,34 +26,7 @@ int pack_runs = 0, cp_runs = 0;
 
 int shell(const std::string& command) { return std::system(command.c_str()); }
 
-void make_table() {
-  kovu::FieldSpec fields[5] = {{"ID", 'N', 9, 0, 0},
-                               {"NAME", 'C', 40, 0, 0},
-                               {"CITY", 'C', 30, 0, 0},
-                               {"AMOUNT", 'N', 12, 2, 0},
-                               {"DUE", 'D', 8, 0, 0}};
-  int area = kovu::table_create(pristine, 5, fields, false);
-  int header = kovu::table_area(area)->header_length;
-  int length = kovu::table_area(area)->record_length;
-  int fd = kovu::table_area(area)->handle;
-  std::vector<char> block;
-  int64_t at = header;
-  char record[256];
-  for (int id = 1; id <= kRecords; ++id) {
-    std::snprintf(record, sizeof record, "%c%9d%-40s%-30s%12.2f%04d%02d%02d",
-                  id % 10 == 0 ? '*' : ' ', id, ("customer " + std::to_string(id)).c_str(),
-                  id % 3 ? "Tallinn" : "Tartu", id * 0.37, 1990 + id % 30, 1 + id % 12,
-                  1 + id % 28);
-    block.insert(block.end(), record, record + length);
-    if (block.size() > (1 << 22) || id == kRecords) {
-      if (id == kRecords) block.push_back(0x1A);
-      kovu::file_write_at(fd, at, block.data(), block.size());
-      at += static_cast<int64_t>(block.size());
-      block.clear();
-    }
-  }
-  kovu::table_close(area);
-}
+void make_table() { kovu::bench::make_customer_table(pristine, {kRecords, 10, "Tallinn", "Tartu"}); }
 
 void BM_Pack(benchmark::State& state) {
   for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "engine/expr.h"
 #include "engine/record_filter.h"
 #include "engine/table.h"
+#include "support/customer_table.h"
 #include "engine/text_search.h"
 #include "platform/file_io.h"
 
@@ -25,33 +26,7 @@ std::string table_path;
 double search_seconds = 0, grep_seconds = 0, filter_seconds = 0;
 int search_runs = 0, grep_runs = 0, filter_runs = 0;
 
-void make_table() {
-  kovu::FieldSpec fields[5] = {{"ID", 'N', 9, 0, 0},
-                               {"NAME", 'C', 40, 0, 0},
-                               {"CITY", 'C', 30, 0, 0},
-                               {"AMOUNT", 'N', 12, 2, 0},
-                               {"DUE", 'D', 8, 0, 0}};
-  int area = kovu::table_create(table_path, 5, fields, false);
-  int length = kovu::table_area(area)->record_length;
-  int fd = kovu::table_area(area)->handle;
-  int64_t at = kovu::table_area(area)->header_length;
-  std::vector<char> block;
-  char record[256];
-  for (int id = 1; id <= kRecords; ++id) {
-    std::snprintf(record, sizeof record, " %9d%-40s%-30s%12.2f%04d%02d%02d", id,
-                  ("customer number " + std::to_string(id)).c_str(),
-                  id % 3 ? "TALLINN" : "KAZAN", id * 0.37, 1990 + id % 30, 1 + id % 12,
-                  1 + id % 28);
-    block.insert(block.end(), record, record + length);
-    if (block.size() > (1 << 22) || id == kRecords) {
-      if (id == kRecords) block.push_back(0x1A);
-      kovu::file_write_at(fd, at, block.data(), block.size());
-      at += static_cast<int64_t>(block.size());
-      block.clear();
-    }
-  }
-  kovu::table_close(area);
-}
+void make_table() { kovu::bench::make_customer_table(table_path, {kRecords, 0, "TALLINN", "KAZAN"}); }
 
 void BM_SearchFindingNothing(benchmark::State& state) {
   int area = kovu::table_open(table_path);

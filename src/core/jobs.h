@@ -13,8 +13,10 @@ void read_configuration();
 void check_tables(const std::string& name_or_path);
 // The calculator alone ("/C").
 void calc_run();
-// Creates a table: kind 1 with `table_path` as its name, kind 2 asking for the name.
-// Returns the new table's name (now open as the current table), "" when none was made.
+// Creates a table: kind 1 with `table_path` as its name, kind 2 asking for the name;
+// kind 3 edits the current table's structure (Shift-F3). Returns the new table's name
+// (now open as the current table), "OK" after an edit, "" when none was made
+// (structure/create_table.h).
 std::string create_table(int kind);
 // Creates a table from the structure description named by `table_path`.
 std::string create_from_description(int kind);

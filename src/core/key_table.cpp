@@ -216,9 +216,13 @@ Next run_command(MainLoop& loop, const CommandSpec& spec) {
       view_from_top(loop);
       break;
     case Rule::kField:
-      if (!record_view && call.found >= 1 && call.found <= shown_field_count) {
-        browse_offset = screen_geometry.width +
-                        shown_columns[static_cast<size_t>(call.found - 1)] - 2;
+      // The marks may have changed the shown fields, and so the header and the columns.
+      if (!record_view) {
+        if (call.found >= 1 && call.found <= shown_field_count)
+          browse_offset = screen_geometry.width +
+                          shown_columns[static_cast<size_t>(call.found - 1)] - 2;
+        else
+          browse_offset = screen_geometry.width - 2;
         redraw_after_horizontal(loop);
       }
       break;

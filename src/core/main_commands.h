@@ -67,8 +67,8 @@ int run_header_check(bool first_pass);
 // Forgets the text of the last search.
 void forget_search_text();
 
-// The record edit form: edits the record at `position`, or a new record (the blank
-// buffer) when `append`. Returns 1 when the record was saved, 0 when cancelled.
-int record_form(int32_t position, bool append);
+// Installs the main screen's hooks into the interface kit: the calendar's key-bar row
+// and the cell of the character-code display. Called once the geometry is known.
+void install_main_screen_hooks();
 
 }  // namespace kovu

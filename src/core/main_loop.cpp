@@ -293,6 +293,7 @@ int main_loop(int top, int left, int bottom, int right, const char* frame,
   screen_geometry.width = right - left;
   screen_geometry.rows = bottom - top - 3;
   open_windows(frame ? frame : kDoubleFrame);
+  install_main_screen_hooks();
 
   MainLoop loop;
   loop.table_name = &table_name;

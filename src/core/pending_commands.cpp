@@ -5,22 +5,18 @@
 
 namespace kovu {
 
-void run_field_list(CommandCall&) {}  // F2: " Field Information ", found = field
 void run_go_to_record(CommandCall&) {}  // F5: found = record position
 void run_search(CommandCall&) {}  // F7: found = position
 void run_search_in_field(CommandCall&) {}  // Ctrl-F7
 void run_continue_search(CommandCall&) {}  // Shift-F7, Ctrl-L
 void run_pack(CommandCall&) {}  // F9
 void run_help(CommandCall&) {}  // Shift-F1
-void run_save_structure(CommandCall&) {}  // Shift-F2
-void run_edit_structure(CommandCall&) {}  // Shift-F3: new_table when it changed
 void run_insert_record(CommandCall&) {}  // Shift-F4: found = position
 void run_buffer_put(CommandCall&) {}  // Shift-F5, I, i
 void run_buffer_place(CommandCall&) {}  // Shift-F6, K, k
 void run_zap_all(CommandCall&) {}  // Shift-F8: done when carried out
 void run_search_replace(CommandCall&) {}  // Shift-F9
 void run_filter(CommandCall&) {}  // Shift-F10
-void run_create_table(CommandCall&) {}  // Ctrl-F1: new_table
 void run_shell(CommandCall&) {}  // Ctrl-F2
 void run_sum_field(CommandCall&) {}  // Ctrl-F3
 void run_go_to_field(CommandCall&) {}  // Ctrl-F5: found = shown field
@@ -29,14 +25,12 @@ void run_replace(CommandCall&) {}  // Ctrl-F9
 void run_save_text(CommandCall&) {}  // Alt-F1
 void run_table_picker(CommandCall&) {}  // Alt-F2 and the open cycle: new_table
 void run_calculator(CommandCall&) {}  // Alt-F3
-void run_calendar(CommandCall&) {}  // Alt-F4
 void run_save_table(CommandCall&) {}  // Alt-F5
 void run_companion(CommandCall&) {}  // Alt-F6
 void run_mark_range(CommandCall&) {}  // Alt-F7
 void run_mark_all(CommandCall&) {}  // Alt-F8, +
 void run_recall_all(CommandCall&) {}  // Alt-F9, -
 void run_invert_all(CommandCall&) {}  // Alt-F10, *
-void run_date_now_toggle(CommandCall&) {}  // Ctrl-D
 void run_edit_bitmap(CommandCall&) {}  // Ctrl-E
 void run_chart(CommandCall&) {}  // Ctrl-G
 

@@ -1,5 +1,5 @@
 // Stand-ins for the stand-alone jobs whose screens are not built yet (header check,
-// calculator, table creation). Each says plainly what is missing and touches no file;
+// calculator). Each says plainly what is missing and touches no file;
 // the part of the program that owns a job replaces its stand-in here.
 #include "core/jobs.h"
 #include "platform/console.h"
@@ -15,10 +15,5 @@ void not_yet(const char* what) {
 void check_tables(const std::string&) { not_yet("The header check"); }
 
 void calc_run() { not_yet("The calculator"); }
-
-std::string create_table(int) {
-  not_yet("Creating a table");
-  return std::string();
-}
 
 }  // namespace kovu

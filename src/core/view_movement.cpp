@@ -7,6 +7,7 @@
 #include "core/main_commands.h"
 #include "core/main_loop_state.h"
 #include "core/main_screen.h"
+#include "core/record_form.h"
 #include "core/record_marks.h"
 #include "engine/table.h"
 #include "kit/palette.h"
@@ -275,11 +276,13 @@ Next key_leave(MainLoop&, uint16_t) { return Next::kLeave; }
 
 Next run_append(MainLoop& loop) {
   loop.append_pending = false;
-  int32_t remembered = loop.position > 0 ? table_recno(area()) : 0;
+  // The position, not the record number, comes back: with a filter or an index the
+  // two differ.
+  const int32_t remembered = loop.position;
   const int32_t before = count();
   loop.position = before + 1;
   table_go(area(), 0);  // a blank record buffer for the new record
-  int saved = record_form(loop.position, true);
+  bool saved = edit_record(loop.first_shown, 0) == 0;
   if (saved) {
     loop.position = count();
   } else {
@@ -316,7 +319,7 @@ Next key_append(MainLoop& loop, uint16_t) {
 
 Next key_edit(MainLoop& loop, uint16_t) {
   bool was_empty = loop.position == 0;
-  int saved = record_form(loop.position, false);
+  bool saved = edit_record(loop.first_shown, loop.position) == 0;
   if (saved && was_empty && count() > 0) loop.position = 1;
   if (record_view) loop.keep_first = true;
   else if (count() <= rows()) view_from_top(loop);

@@ -285,13 +285,18 @@ TEST_F(MainLoopTest, ClickOnTheKeyBarSwitchesAndLeaves) {
   EXPECT_EQ(run.starved, 0) << "the click on F10 left the loop";
 }
 
-// The record form is not there yet: append and edit open nothing, change nothing and
-// put the view back where the keys say.
+// Append and edit given up with Esc change nothing and put the view back where the
+// keys say.
 TEST_F(MainLoopTest, AppendAndEditLeaveTheTableAsItWas) {
   std::string table = dir.file("append.dbf");
   ASSERT_EQ(make_table(table, numbered(30)), 0);
   std::vector<uint8_t> before = testing::read_file(table);
   run_main_screen(table, 0, {[&] { keys({kKeyIns}); },
+                             [&] {
+                               EXPECT_EQ(shown_on(19), 30) << "the new row below the last";
+                               EXPECT_EQ(shown_on(20), 0);
+                               keys({kKeyEsc});
+                             },
                              [&] {
                                View v = browse_view();
                                EXPECT_EQ(v.current, 30) << "Ins in browse view goes to the end";
@@ -299,14 +304,17 @@ TEST_F(MainLoopTest, AppendAndEditLeaveTheTableAsItWas) {
                                EXPECT_EQ(shown_on(20), 30);
                                keys({kKeyCtrlPgUp, function_key(4, 2)});
                              },
+                             [&] { keys({kKeyEsc}); },
                              [&] {
                                EXPECT_EQ(browse_view().current, 30);
                                keys({kKeyCtrlPgUp, function_key(3, 0)});
                              },
+                             [&] { keys({kKeyEsc}); },
                              [&] {
                                EXPECT_EQ(browse_view().current, 1) << "F3 stays";
                                keys({kKeyEnter, kKeyPgDn, kKeyIns});
                              },
+                             [&] { keys({kKeyEsc}); },
                              [&] {
                                EXPECT_EQ(counter_record(), 2) << "record view: back to the record";
                                EXPECT_EQ(row_text(2, 16, 6), "     2");

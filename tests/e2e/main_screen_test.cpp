@@ -1,7 +1,7 @@
 // The real program on the real terminal backend under tmux: a table written by another
-// program is browsed, shown in both views, one record is marked with Del and the
-// program left with F10; an independent reader then finds exactly that record marked
-// and every value as it was written.
+// program is browsed, shown in both views, records are edited, appended and marked, and
+// the program left with F10; an independent reader then finds exactly those changes
+// and every other value as it was written.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -105,6 +105,81 @@ TEST_P(MainScreenTerminal, BrowseSwitchMarkAndQuit) {
   size_t third = expected.find("Person 03 ");
   ASSERT_NE(third, std::string::npos);
   expected.erase(third, expected.find('\n', third) - third + 1);
+  EXPECT_EQ(after, expected);
+}
+
+const char kFullReader[] = R"(
+import dbfread, sys
+t = dbfread.DBF(sys.argv[1], encoding='cp866', load=True)
+for r in t.deleted:
+    print('DELETED', r['NAME'].strip(), repr(r['CITY'].strip()), r['QTY'], r['BORN'])
+print('LIVE', len(t.records))
+for r in t.records:
+    print(r['NAME'].strip(), r['CITY'].strip(), r['QTY'], r['BORN'])
+)";
+
+// The record form on the real terminal: a record edited in browse view and again in
+// record view (F3, F2), a record appended with Ins and marked with Del, then F10; the
+// independent reader finds those changes and nothing else.
+TEST_P(MainScreenTerminal, EditAppendMarkAndQuit) {
+  TempDir dir;
+  write_file(dir.file("writer.py"), std::string(kWriter));
+  write_file(dir.file("reader.py"), std::string(kFullReader));
+  std::string table = dir.file("people.dbf");
+  ASSERT_EQ(run_command("/usr/bin/python3 " + dir.file("writer.py") + " " + table, nullptr), 0);
+  std::string before;
+  ASSERT_EQ(run_command("/usr/bin/python3 " + dir.file("reader.py") + " " + table, &before), 0);
+
+  std::string after_file = dir.file("after");
+  std::string command = "cd " + dir.path() + " && XDG_CONFIG_HOME=" + dir.path() + " " +
+                        kovu_binary() + " people.dbf; echo EXIT=$? > " + after_file +
+                        "; sleep 30";
+  TmuxSession tmux(command, GetParam());
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.wait_for_text("Person 01")) << tmux.capture();
+
+  // Browse view: the second row's name.
+  tmux.send_keys("Down");
+  ASSERT_TRUE(tmux.wait_for_text("2/30")) << tmux.capture();
+  tmux.send_keys("F3");
+  ASSERT_TRUE(tmux.wait_for_text("2Save")) << tmux.capture();
+  tmux.send_keys("Space E d i t e d F2");
+  ASSERT_TRUE(tmux.wait_for_text("2Fields")) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("Edited"), std::string::npos) << tmux.capture();
+
+  // Record view: the same record's quantity.
+  tmux.send_keys("Enter");
+  ASSERT_TRUE(tmux.wait_for_text("4Browse")) << tmux.capture();
+  tmux.send_keys("F3");
+  ASSERT_TRUE(tmux.wait_for_text("2Save")) << tmux.capture();
+  tmux.send_keys("Tab Tab Space 9 9 F2");
+  ASSERT_TRUE(tmux.wait_for_text("Qty           99")) << tmux.capture();
+
+  // A new record, typed in the record view's form, then marked.
+  tmux.send_keys("IC");
+  ASSERT_TRUE(tmux.wait_for_text("2Save")) << tmux.capture();
+  tmux.send_keys("N e w c o m e r Tab Tab 5 Tab 0 3 1 5 2 0 2 4 F2");
+  ASSERT_TRUE(tmux.wait_for_text("31/31")) << tmux.capture();
+  tmux.send_keys("DC");
+  ASSERT_TRUE(tmux.wait_for_text("Deleted       31/31")) << tmux.capture();
+  tmux.send_keys("F10");
+  ASSERT_TRUE(wait_for_file_text(after_file, "EXIT=0")) << slurp(after_file) << tmux.capture();
+
+  std::string after;
+  ASSERT_EQ(run_command("/usr/bin/python3 " + dir.file("reader.py") + " " + table, &after), 0);
+  std::string expected = before;
+  size_t live = expected.find("LIVE 30");
+  ASSERT_NE(live, std::string::npos) << before;
+  expected.replace(live, 7, "DELETED Newcomer '' 5 2024-03-15\nLIVE 30");
+  size_t second = expected.find("Person 02 ");
+  ASSERT_NE(second, std::string::npos) << before;
+  size_t end = expected.find('\n', second);
+  std::string line = expected.substr(second, end - second);  // Person 02 Город 2 6 1990-03-03
+  line.replace(0, 9, "Edited");
+  size_t qty = line.find(" 6 ");
+  ASSERT_NE(qty, std::string::npos) << line;
+  line.replace(qty, 3, " 99 ");
+  expected.replace(second, end - second, line);
   EXPECT_EQ(after, expected);
 }
 

@@ -12,19 +12,12 @@
 #include "engine/field_access.h"
 #include "engine/table.h"
 #include "platform/clock.h"
+#include "support/table_files.h"
 #include "support/temp_dir.h"
 
 namespace kovu {
 namespace {
 
-FieldSpec spec(const char* name, char type, int length, int decimals = 0) {
-  FieldSpec f{};
-  std::memcpy(f.name, name, std::min<size_t>(std::strlen(name), 10));
-  f.type = type;
-  f.length = static_cast<uint16_t>(length);
-  f.decimals = static_cast<uint16_t>(decimals);
-  return f;
-}
 
 // A value as a test sees it: its type and its bytes (numbers and logicals decoded).
 struct Result {
@@ -115,10 +108,10 @@ class Expressions : public ::testing::Test {
   void SetUp() override {
     platform_set_today_for_tests({2024, 3, 9});
     const FieldSpec fields[] = {
-        spec("NAME", 'C', 12),   spec("CITY", 'C', 8),  spec("AMT", 'N', 8, 2),
-        spec("QTY", 'N', 4),     spec("PAID", 'L', 1),  spec("BORN", 'D', 8),
-        spec("NOTES", 'M', 10),  spec("RATE", 'F', 7, 3), spec("A", 'L', 1),
-        spec("B", 'L', 1),       spec("X", 'N', 3),     spec("BIG", 'C', 1200),
+        testing::field_spec("NAME", 'C', 12),   testing::field_spec("CITY", 'C', 8),  testing::field_spec("AMT", 'N', 8, 2),
+        testing::field_spec("QTY", 'N', 4),     testing::field_spec("PAID", 'L', 1),  testing::field_spec("BORN", 'D', 8),
+        testing::field_spec("NOTES", 'M', 10),  testing::field_spec("RATE", 'F', 7, 3), testing::field_spec("A", 'L', 1),
+        testing::field_spec("B", 'L', 1),       testing::field_spec("X", 'N', 3),     testing::field_spec("BIG", 'C', 1200),
     };
     area = table_create(dir.file("clients"), 12, fields, true);
     ASSERT_GE(area, 0);
@@ -130,7 +123,7 @@ class Expressions : public ::testing::Test {
     table_area(area)->record[0] = '*';
     ASSERT_EQ(table_write_record(area, 2), 0);
 
-    const FieldSpec rate_fields[] = {spec("CODE", 'C', 3), spec("NAME", 'C', 6)};
+    const FieldSpec rate_fields[] = {testing::field_spec("CODE", 'C', 3), testing::field_spec("NAME", 'C', 6)};
     rates = table_create(dir.file("rates"), 2, rate_fields, true);
     ASSERT_GE(rates, 0);
     ASSERT_EQ(field_store(field_by_name("CODE"), "USD"), 0);

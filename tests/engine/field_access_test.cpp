@@ -7,28 +7,21 @@
 
 #include "engine/field_access.h"
 #include "engine/table.h"
+#include "support/table_files.h"
 #include "support/temp_dir.h"
 
 namespace kovu {
 namespace {
 
-FieldSpec spec(const char* name, char type, int length, int decimals = 0) {
-  FieldSpec f{};
-  std::memcpy(f.name, name, std::min<size_t>(std::strlen(name), 10));
-  f.type = type;
-  f.length = static_cast<uint16_t>(length);
-  f.decimals = static_cast<uint16_t>(decimals);
-  return f;
-}
 
 class FieldAccess : public ::testing::Test {
  protected:
   void SetUp() override {
-    const FieldSpec fields[] = {spec("NAME", 'C', 10),  spec("NAMEX", 'C', 4),
-                                spec("LONGTEXT", 'C', 1200), spec("AMT", 'N', 6, 2),
-                                spec("QTY", 'N', 3),    spec("FLAG", 'L', 1),
-                                spec("BORN", 'D', 8),   spec("NOTES", 'M', 10),
-                                spec("ABCDEFGHIJ", 'C', 2), spec("RATE", 'F', 8, 3)};
+    const FieldSpec fields[] = {testing::field_spec("NAME", 'C', 10),  testing::field_spec("NAMEX", 'C', 4),
+                                testing::field_spec("LONGTEXT", 'C', 1200), testing::field_spec("AMT", 'N', 6, 2),
+                                testing::field_spec("QTY", 'N', 3),    testing::field_spec("FLAG", 'L', 1),
+                                testing::field_spec("BORN", 'D', 8),   testing::field_spec("NOTES", 'M', 10),
+                                testing::field_spec("ABCDEFGHIJ", 'C', 2), testing::field_spec("RATE", 'F', 8, 3)};
     area = table_create(dir.file("people"), 10, fields, true);
     ASSERT_GE(area, 0);
   }

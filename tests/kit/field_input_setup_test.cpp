@@ -17,29 +17,22 @@
 #include "platform/key_codes.h"
 #include "support/form_script.h"
 #include "support/headless_screen.h"
+#include "support/table_files.h"
 #include "support/temp_dir.h"
 
 namespace kovu {
 namespace {
 
-FieldSpec spec(const char* name, char type, int length, int decimals = 0) {
-  FieldSpec f{};
-  std::memcpy(f.name, name, std::min<size_t>(std::strlen(name), 10));
-  f.type = type;
-  f.length = static_cast<uint16_t>(length);
-  f.decimals = static_cast<uint16_t>(decimals);
-  return f;
-}
 
 class FieldInputSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::fresh_headless_screen();
     insert_mode = 0;
-    const FieldSpec fields[] = {spec("NAME", 'C', 10),    spec("AMT", 'N', 8, 2),
-                                spec("QTY", 'N', 5),      spec("RATE", 'F', 8, 3),
-                                spec("FLAG", 'L', 1),     spec("BORN", 'D', 8),
-                                spec("NOTES", 'M', 10),   spec("LONGTEXT", 'C', 1200)};
+    const FieldSpec fields[] = {testing::field_spec("NAME", 'C', 10),    testing::field_spec("AMT", 'N', 8, 2),
+                                testing::field_spec("QTY", 'N', 5),      testing::field_spec("RATE", 'F', 8, 3),
+                                testing::field_spec("FLAG", 'L', 1),     testing::field_spec("BORN", 'D', 8),
+                                testing::field_spec("NOTES", 'M', 10),   testing::field_spec("LONGTEXT", 'C', 1200)};
     area = table_create(dir.file("people"), 8, fields, true);
     ASSERT_GE(area, 0);
     table_go(area, 0);  // the blank record of an append

@@ -20,6 +20,7 @@
 #include "platform/key_codes.h"
 #include "structure/field_table.h"
 #include "support/headless_screen.h"
+#include "support/table_files.h"
 #include "support/temp_dir.h"
 
 namespace kovu {
@@ -27,19 +28,11 @@ namespace {
 
 using testing::TempDir;
 
-FieldSpec spec(const char* name, char type, int length, int decimals = 0) {
-  FieldSpec f{};
-  std::memcpy(f.name, name, std::min<size_t>(std::strlen(name), 10));
-  f.type = type;
-  f.length = static_cast<uint16_t>(length);
-  f.decimals = static_cast<uint16_t>(decimals);
-  return f;
-}
 
 // The old table: a field of every type.
-const FieldSpec kOld[] = {spec("NAME", 'C', 10),   spec("AMT", 'N', 8, 2), spec("QTY", 'N', 5),
-                          spec("RATE", 'F', 8, 3), spec("BORN", 'D', 8),   spec("OK", 'L', 1),
-                          spec("NOTE", 'M', 10)};
+const FieldSpec kOld[] = {testing::field_spec("NAME", 'C', 10),   testing::field_spec("AMT", 'N', 8, 2), testing::field_spec("QTY", 'N', 5),
+                          testing::field_spec("RATE", 'F', 8, 3), testing::field_spec("BORN", 'D', 8),   testing::field_spec("OK", 'L', 1),
+                          testing::field_spec("NOTE", 'M', 10)};
 constexpr int kOldCount = 7;
 
 struct Row {
@@ -382,14 +375,14 @@ class MemoDecisions : public ::testing::Test {
 
 TEST_F(MemoDecisions, FirstMemoFieldGetsAnEmptyMemoFileLastOneLeavesItInPlace) {
   std::string table = dir.file("plain.dbf");
-  const FieldSpec one[] = {spec("A", 'C', 3)};
+  const FieldSpec one[] = {testing::field_spec("A", 'C', 3)};
   int area = table_create(table, 1, one, true);
   WorkArea* wa = table_area(area);
   std::memcpy(wa->record + 1, "abc", 3);
   table_write_record(area, 0);
   table_close(area);
 
-  ASSERT_EQ(rebuild(table, {spec("A", 'C', 3), spec("NOTES", 'M', 10)}, {0, -1}), kRebuilt);
+  ASSERT_EQ(rebuild(table, {testing::field_spec("A", 'C', 3), testing::field_spec("NOTES", 'M', 10)}, {0, -1}), kRebuilt);
   EXPECT_EQ(testing::read_file(table)[0], 0x83);
   auto dbt = testing::read_file(dir.file("plain.dbt"));
   ASSERT_EQ(dbt.size(), 512u);
@@ -404,11 +397,11 @@ TEST_F(MemoDecisions, FirstMemoFieldGetsAnEmptyMemoFileLastOneLeavesItInPlace) {
   std::memcpy(dbt.data() + 512, text.data(), text.size());
   dbt[0] = 2;
   testing::write_file(dir.file("plain.dbt"), dbt);
-  ASSERT_EQ(rebuild(table, {spec("A", 'C', 3)}, {0}), kRebuilt);
+  ASSERT_EQ(rebuild(table, {testing::field_spec("A", 'C', 3)}, {0}), kRebuilt);
   EXPECT_EQ(testing::read_file(table)[0], 0x03);
   EXPECT_EQ(testing::read_file(dir.file("plain.dbt")), dbt);
   // Adding a memo field again finds the memo file and leaves it as it is.
-  ASSERT_EQ(rebuild(table, {spec("A", 'C', 3), spec("NOTES", 'M', 10)}, {0, -1}), kRebuilt);
+  ASSERT_EQ(rebuild(table, {testing::field_spec("A", 'C', 3), testing::field_spec("NOTES", 'M', 10)}, {0, -1}), kRebuilt);
   EXPECT_EQ(testing::read_file(dir.file("plain.dbt")), dbt);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/key_codes.h"
 #include "structure/structure_text.h"
 #include "support/headless_screen.h"
+#include "support/table_files.h"
 #include "support/temp_dir.h"
 
 namespace kovu {
@@ -25,19 +26,11 @@ namespace {
 
 using testing::TempDir;
 
-FieldSpec spec(const char* name, char type, int length, int decimals = 0) {
-  FieldSpec f{};
-  std::memcpy(f.name, name, std::min<size_t>(std::strlen(name), 10));
-  f.type = type;
-  f.length = static_cast<uint16_t>(length);
-  f.decimals = static_cast<uint16_t>(decimals);
-  return f;
-}
 
-const FieldSpec kFields[] = {spec("NAME", 'C', 20),   spec("AMOUNT", 'N', 10, 2),
-                             spec("BORN", 'D', 8),    spec("OK", 'L', 1),
-                             spec("NOTE", 'M', 10),   spec("RATE", 'F', 9, 3),
-                             spec("LONGTEXT", 'C', 1200), spec("ABCDEFGHIJ", 'N', 19, 0)};
+const FieldSpec kFields[] = {testing::field_spec("NAME", 'C', 20),   testing::field_spec("AMOUNT", 'N', 10, 2),
+                             testing::field_spec("BORN", 'D', 8),    testing::field_spec("OK", 'L', 1),
+                             testing::field_spec("NOTE", 'M', 10),   testing::field_spec("RATE", 'F', 9, 3),
+                             testing::field_spec("LONGTEXT", 'C', 1200), testing::field_spec("ABCDEFGHIJ", 'N', 19, 0)};
 constexpr int kFieldCount = 8;
 
 std::string text_of(const std::string& path) {

@@ -83,10 +83,6 @@ LoopRun run_main_screen(const std::string& path, int view, const std::vector<Ste
   return run;
 }
 
-void keys(std::initializer_list<uint16_t> codes) {
-  for (uint16_t k : codes) headless_push_key(k);
-}
-
 std::string row_text(int row, int column, int n) { return screen_text(row, column, n); }
 
 char stored_flag(const std::string& path, int r) {

@@ -4,6 +4,8 @@
 // nothing scripted; it may look at the screen and script the next keys).
 #pragma once
 
+#include "support/key_steps.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,8 +38,6 @@ struct LoopRun {
 LoopRun run_main_screen(const std::string& path, int view, const std::vector<Step>& steps,
                         int top = 0, int left = 0, int bottom = 24, int right = 79);
 
-// Scripts keys.
-void keys(std::initializer_list<uint16_t> codes);
 std::string row_text(int row, int column = 0, int n = 80);
 // The stored delete flag of record r (from 1), read from the file itself.
 char stored_flag(const std::string& path, int r);

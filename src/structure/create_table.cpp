@@ -1,0 +1,119 @@
+// Create table and edit structure: the name, the question, the field list in mode 3
+// or 5, the rows with blank names dropped, then the table made or the structure
+// handed to change_structure. See create_table.h.
+//
+// A failed create reopens the table that was current before, so the main screen is
+// never left without the table it had.
+#include "structure/create_table.h"
+
+#include <string>
+
+#include "core/globals.h"
+#include "core/jobs.h"
+#include "engine/table.h"
+#include "kit/dialogs.h"
+#include "kit/palette.h"
+#include "platform/file_io.h"
+#include "platform/file_names.h"
+#include "structure/change_structure.h"
+#include "structure/field_list.h"
+#include "structure/field_table.h"
+#include "structure/name_prompt.h"
+
+namespace kovu {
+
+namespace {
+
+void error_box(const char* title, const std::string& text) {
+  message_box(10, 15, 15, 60, colour(kColourError), title, text.c_str());
+}
+
+const char kNoFields[] = "A table needs at least one field!";
+
+std::string edit_structure() {
+  int area = current_area;
+  if (!table_area(area)) return std::string();
+  if (table_read_only(area)) {
+    error_box(" Error ", "Table is read only!");
+    return std::string();
+  }
+  if (field_table_fill(area) < 0) {
+    error_box(" Error ",
+              "Too many fields to edit: more than " + std::to_string(kMaxStructureFields) + "!");
+    return std::string();
+  }
+  int rows = field_list_standard(" Edit structure ", kListEditStructure);
+  if (rows < 0) return std::string();
+  int count = field_table_remove_blank_rows(rows);
+  if (count == 0) {
+    error_box(" Error ", kNoFields);
+    return std::string();
+  }
+  change_structure(count);
+  return "OK";
+}
+
+}  // namespace
+
+std::string create_table_path(const std::string& typed, std::string* shown) {
+  std::string name = typed;
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+  if (name.find_first_of("*?") != std::string::npos) return std::string();
+  std::string file = last_component(name);
+  size_t dot = file.rfind('.');
+  if (dot != std::string::npos && dot > 0) file.resize(dot);
+  if (file.empty() || file == "." || file == "..") return std::string();
+  file += extension_in_case_of(file, ".DBF");
+  if (shown) *shown = file;
+  return directory_of(name) + file;
+}
+
+std::string create_table(int kind) {
+  if (kind == 3) return edit_structure();
+  std::string typed;
+  if (kind == 2) {
+    bool cancelled = false;
+    typed = ask_name_line(" Create database (.DBF) ", " Enter database name:", "", &cancelled);
+    if (cancelled) return std::string();
+  } else {
+    typed = table_path;
+  }
+  std::string shown;
+  std::string path = create_table_path(typed, &shown);
+  if (path.empty()) return std::string();
+  std::string message = file_exists(resolve_name_case(path))
+                            ? "Base " + shown + " already create.~OVERWRITE ?"
+                            : "~CREATE base " + shown + " ?";
+  if (ask_ok_cancel(11, 10, nullptr, message.c_str(), "", 1) != 1) return std::string();
+
+  field_table_reset();
+  int rows = field_list_standard(" Input fields ", kListInputFields);
+  if (rows <= 0) return std::string();
+  int count = field_table_remove_blank_rows(rows);
+  if (count == 0) {
+    error_box(" Error ", kNoFields);
+    return std::string();
+  }
+
+  std::string previous;
+  if (!create_mode && current_area >= 0) {
+    if (WorkArea* wa = table_area(current_area)) {
+      previous = wa->name;
+      table_close(current_area);
+    }
+    current_area = -1;
+  }
+  int area = table_create(path, count, &field_table[1], false);
+  if (area < 0) {
+    if (!previous.empty()) current_area = static_cast<int16_t>(table_open(previous));
+    error_box(" Error creating ", shown);
+    return std::string();
+  }
+  current_area = static_cast<int16_t>(area);
+  WorkArea* wa = table_area(area);
+  std::string made = wa && wa->name ? wa->name : path;
+  table_path = made;
+  return made;
+}
+
+}  // namespace kovu
