@@ -1,7 +1,8 @@
 // The index commands on the headless screen: Index or Reindex (F6) with each of its
 // answers and failures, Open Index and close all (Ctrl-F10), the Index Info panel
 // (Ctrl-F); then the same commands run from the main screen, whose rows, state letter
-// and Ctrl key bar follow the controlling index, also after an edit moves a key.
+// and Ctrl key bar follow the controlling index, also after the record form or another
+// part of the program moves a key.
 #include "commands/index_commands.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ using testing::screen_text;
 constexpr uint16_t kCtrlF10 = function_key(10, 2);
 constexpr uint16_t kCtrlF = 6;
 constexpr uint16_t kF6 = function_key(6, 0);
+constexpr uint16_t kF3 = function_key(3, 0);
 
 // Input scripted step by step: each time the command waits with nothing scripted, the
 // next step runs (it may look at the screen) and scripts the next input.
@@ -613,22 +615,25 @@ TEST_F(IndexOnMainScreen, CreateFollowEditAndClose) {
        [&] {
          EXPECT_EQ(testing::row_text(24, 71, 9), " 10IndOff");
          headless_set_shift_state(0);
-         // Another part of the program renames record 4 (Bravo, position 2): its key
-         // moves to the end, and the next redraw shows it there.
-         WorkArea* wa = table_area(current_area);
-         ASSERT_EQ(table_go(current_area, 4), 0);
-         std::memcpy(wa->record + 1, "Zz        ", 10);
-         ASSERT_EQ(table_write_record(current_area, 4), 0);
-         table_unlock(current_area, 4);
-         testing::keys({kKeyDown});
-       },
-       [&] {
-         EXPECT_EQ(trimmed(testing::row_text(0, 49, 30)), "6/6")
-             << "position 2 is now Charlie";
-         testing::keys({kKeyCtrlPgUp});
+         // The record form renames Bravo (record 4, position 2): its key moves to the
+         // end, and the view redraws in the new order.
+         testing::keys({kKeyDown, kF3, kKeySpace, 'Z', 'z', function_key(2, 0)});
        },
        [&] {
          EXPECT_EQ(names_shown(6), (Names{"alpha", "Charlie", "echo", "Mike", "Zulu", "Zz"}));
+         EXPECT_EQ(trimmed(testing::row_text(0, 49, 30)), "6/6")
+             << "position 2 is now Charlie";
+         // Another part of the program renames Charlie (record 6) back before alpha.
+         WorkArea* wa = table_area(current_area);
+         ASSERT_EQ(table_go(current_area, 6), 0);
+         std::memcpy(wa->record + 1, "Aa        ", 10);
+         ASSERT_EQ(table_write_record(current_area, 6), 0);
+         table_unlock(current_area, 6);
+         testing::keys({kKeyCtrlPgUp});
+       },
+       [&] {
+         EXPECT_EQ(names_shown(6), (Names{"Aa", "alpha", "echo", "Mike", "Zulu", "Zz"}));
+         EXPECT_EQ(trimmed(testing::row_text(0, 49, 30)), "6/6");
          testing::keys({kKeyCtrlPgDn});
        },
        [&] {
@@ -640,7 +645,7 @@ TEST_F(IndexOnMainScreen, CreateFollowEditAndClose) {
          testing::keys({kKeyEnter});
        },
        [&] {
-         EXPECT_EQ(names_shown(6), (Names{"Mike", "alpha", "Zulu", "Zz", "echo", "Charlie"}));
+         EXPECT_EQ(names_shown(6), (Names{"Mike", "alpha", "Zulu", "Zz", "echo", "Aa"}));
          EXPECT_EQ(testing::row_text(0, 16, 1), " ");
          EXPECT_EQ(trimmed(testing::row_text(0, 49, 30)), "1/6")
              << "back to position 1";
@@ -651,7 +656,7 @@ TEST_F(IndexOnMainScreen, CreateFollowEditAndClose) {
   EXPECT_EQ(run.steps_run, 11u);
   testing::NtxReport report = testing::ntx_check_file(dir.file("byname.ntx"));
   ASSERT_TRUE(report.valid) << report.problem;
-  EXPECT_EQ(recnos(report), (std::vector<int32_t>{2, 6, 5, 1, 3, 4}));
+  EXPECT_EQ(recnos(report), (std::vector<int32_t>{6, 2, 5, 1, 3, 4}));
 }
 
 TEST_F(IndexOnMainScreen, InfoPanelsFromTheirKeys) {

@@ -1,8 +1,8 @@
 // The index commands in the real program on the real terminal backend under tmux: F6
 // creates an index from a typed expression over a table written by another program,
 // the view follows key order, Ctrl-F lists the index, another program renames a record
-// meanwhile (its key moves and the view follows it), Ctrl-F10 closes the index and the
-// view returns to record order. The index file is then walked by the tests' own
+// meanwhile and then the record form renames one (each key moves and the view follows
+// it), Ctrl-F10 closes the index and the view returns to record order. The index file is then walked by the tests' own
 // reader, which shares no code with the engine.
 #include <gtest/gtest.h>
 
@@ -106,12 +106,23 @@ TEST_P(IndexCommandsTerminal, CreateFollowAnotherProgramsEditAndClose) {
   EXPECT_TRUE(shown_in_order(tmux.capture(), {"alpha", "Bravo", "Charlie", "delta", "echo",
                                               "EDITED", "Mike", "Zulu"}));
 
+  // The record form renames Bravo (position 2, record 4) to Yankee: after the save the
+  // view shows it between Mike and Zulu.
+  tmux.send_keys("Down");
+  ASSERT_TRUE(tmux.wait_for_text(" 4/8")) << tmux.capture();
+  tmux.send_keys("F3");
+  tmux.send_keys("Space Y a n k e e F2");
+  ASSERT_TRUE(tmux.wait_for_text("Yankee")) << tmux.capture();
+  ASSERT_TRUE(tmux.wait_for_text(" 6/8")) << "position 2 is now Charlie\n" << tmux.capture();
+  EXPECT_TRUE(shown_in_order(tmux.capture(), {"alpha", "Charlie", "delta", "echo", "EDITED",
+                                              "Mike", "Yankee", "Zulu"}));
+
   tmux.send_keys("C-F10");
   ASSERT_TRUE(tmux.wait_for_text("All index closed")) << tmux.capture();
   tmux.send_keys("Enter");
   ASSERT_TRUE(tmux.wait_for_text("Kovu Pro 1.93     ")) << tmux.capture();
   screen = tmux.capture();
-  EXPECT_TRUE(shown_in_order(screen, {"Mike", "alpha", "Zulu", "Bravo", "echo", "Charlie",
+  EXPECT_TRUE(shown_in_order(screen, {"Mike", "alpha", "Zulu", "Yankee", "echo", "Charlie",
                                       "EDITED", "delta"}));
   EXPECT_NE(screen.find(" 1/8"), std::string::npos) << screen;
   tmux.send_keys("F10");
@@ -121,9 +132,10 @@ TEST_P(IndexCommandsTerminal, CreateFollowAnotherProgramsEditAndClose) {
   ASSERT_TRUE(report.valid) << report.problem;
   std::vector<int32_t> order;
   for (const auto& e : report.entries) order.push_back(e.recno);
-  EXPECT_EQ(order, (std::vector<int32_t>{2, 4, 6, 8, 5, 7, 1, 3}));
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 6, 8, 5, 7, 1, 4, 3}));
   ASSERT_EQ(report.entries.size(), 8u);
-  EXPECT_EQ(report.entries[5].key, "EDITED" + std::string(14, ' '));
+  EXPECT_EQ(report.entries[4].key, "EDITED" + std::string(14, ' '));
+  EXPECT_EQ(report.entries[6].key, "YANKEE" + std::string(14, ' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, IndexCommandsTerminal,
