@@ -306,6 +306,40 @@ TEST_F(IndexCommands, ExpressionFailures) {
   }
 }
 
+TEST_F(IndexCommands, CreateOverAnEmptyTable) {
+  table_close(current_area);
+  testing::TableSpec spec = people();
+  spec.records = 0;
+  ASSERT_EQ(testing::make_table(table, spec), 0);
+  current_area = static_cast<int16_t>(table_open(table));
+  ASSERT_GE(current_area, 0);
+  std::string box;
+  script({[&] {
+            type("byname");
+            headless_push_key(kKeyEnter);
+          },
+          [&] {
+            headless_push_key(kKeyLeft);
+            headless_push_key(kKeyEnter);
+          },
+          [&] {
+            type("name");
+            headless_push_key(kKeyEnter);
+          },
+          [&] {
+            box = box_text();
+            headless_push_key(kKeyEnter);
+          }});
+  index_or_reindex(8, 10, colour(kColourDialogWindow));
+  EXPECT_EQ(box, "Index file sucessesfuly created!");
+  ASSERT_GE(order(), 0);
+  testing::NtxReport report = testing::ntx_check_file(dir.file("byname.ntx"));
+  ASSERT_TRUE(report.valid) << report.problem;
+  EXPECT_TRUE(report.entries.empty());
+  EXPECT_EQ(visible_count(current_area), 0);
+  EXPECT_EQ(go_to_position(current_area, 1), 1) << "no first position";
+}
+
 TEST_F(IndexCommands, ReindexBringsAnIndexUpToDate) {
   table_select(current_area);
   ASSERT_GE(ntx_create(dir.file("byname.ntx"), "NAME", false, false), 0);
@@ -492,6 +526,11 @@ TEST_F(IndexCommands, IndexInfoPanel) {
   ASSERT_GE(ntx_create(dir.file("bynum.ntx"), "N", false, false), 0);
   table_unlock(current_area, -1);
   auto line = [](int row) { return screen_text(row, 10, 57); };
+  // A name too long for its row is shown by its last component.
+  auto name = [&](const char* file) {
+    std::string path = dir.file(file);
+    return path.size() + 20 <= 57 ? path : "/.../" + std::string(file);
+  };
   auto pad = [](std::string s) {
     s.resize(57, ' ');
     return s;
@@ -502,10 +541,10 @@ TEST_F(IndexCommands, IndexInfoPanel) {
                       "\315\315\315 Index File Info \315\315\315\315\315\315\315\315\315\315"
                       "\315\315\315\315\315\315\315\315\315\315\315\273");
             EXPECT_EQ(line(4), pad(""));
-            EXPECT_EQ(line(5), pad("Name of Index File: " + dir.file("bynum.ntx")));
+            EXPECT_EQ(line(5), pad("Name of Index File: " + name("bynum.ntx")));
             EXPECT_EQ(line(6), pad("Expression: N"));
             EXPECT_EQ(line(7), pad(""));
-            EXPECT_EQ(line(8), pad("Name of Index File: " + dir.file("byname.ntx")));
+            EXPECT_EQ(line(8), pad("Name of Index File: " + name("byname.ntx")));
             EXPECT_EQ(line(9), pad("Expression: UPPER(NAME)"));
             EXPECT_EQ(line(10), pad(""));
             EXPECT_EQ(scr_char(11, 8), 0xC8) << "the panel ends after the last index";
@@ -517,6 +556,19 @@ TEST_F(IndexCommands, IndexInfoPanel) {
             EXPECT_EQ(line(9), pad("Expression: UPPER(NAME)"));
             headless_push_key(kKeyEsc);
           }});
+  index_info();
+}
+
+TEST_F(IndexCommands, IndexInfoShortensLongNames) {
+  std::string deep = dir.file("a-directory-with-a-rather-long-name-for-the-panel");
+  ASSERT_EQ(testing::run_command("mkdir -p " + deep, nullptr), 0);
+  table_select(current_area);
+  ASSERT_GE(ntx_create(deep + "/byname.ntx", "NAME", false, false), 0);
+  table_unlock(current_area, -1);
+  script({[&] {
+    EXPECT_EQ(trimmed(screen_text(5, 10, 57)), "Name of Index File: /.../byname.ntx");
+    headless_push_key(kKeyEsc);
+  }});
   index_info();
 }
 
@@ -546,8 +598,9 @@ TEST_F(IndexCommands, IndexInfoMovesThroughMoreIndexesThanFit) {
           [&] {
             EXPECT_EQ(trimmed(screen_text(21, 10, 57)), "Expression: N+1")
                 << "the last index shows in full";
+            std::string path = dir.file("i6.ntx");
             EXPECT_EQ(trimmed(screen_text(5, 10, 57)),
-                      "Name of Index File: " + dir.file("i6.ntx"));
+                      "Name of Index File: " + (path.size() + 20 <= 57 ? path : "/.../i6.ntx"));
             headless_push_key(kKeyHome);
           },
           [&] {

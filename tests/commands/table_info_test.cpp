@@ -118,7 +118,8 @@ TEST_F(TableInfoPanel, HeaderLines) {
              EXPECT_EQ(scr_char(21, 8), 0xC8) << "rows 3 to 21";
              EXPECT_EQ(scr_char(21, 68), 0xBC) << "columns 8 to 68";
              for (int n : {0, 1, 2, 6, 11, 16}) EXPECT_EQ(line(n), pad("")) << n;
-             EXPECT_EQ(line(3), pad("Name of File: " + path));
+             // (A temporary directory under a long TMPDIR is shortened as below.)
+             EXPECT_EQ(line(3), pad("Name of File: " + (path.size() < 38 ? path : "/.../p.dbf")));
              EXPECT_EQ(line(4), pad("Type of File: dBASE IV with memo"));
              EXPECT_EQ(line(5), pad("Last Updated: 03/02/101")) << "day, month, year byte";
              EXPECT_EQ(line(7), pad("Header Size: 129"));
