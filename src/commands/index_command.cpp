@@ -63,18 +63,13 @@ std::string ntx_extension_for(const std::string& name) {
 
 // A dialog of one input line in the style of the stock dialogs: a frame inside the
 // window, the title on its top line, the label on line 2 and the input after it.
-struct LineDialog {
-  int window = -1;
-};
-
-LineDialog open_line_dialog(int top, int left, int bottom, int right, uint32_t colour,
-                            const char* title, const char* label) {
-  LineDialog d;
-  d.window = win_open(top, left, bottom, right, colour, nullptr, 0, nullptr, 0, 1, 1);
+int open_line_dialog(int top, int left, int bottom, int right, uint32_t colour,
+                     const char* title, const char* label) {
+  int window = win_open(top, left, bottom, right, colour, nullptr, 0, nullptr, 0, 1, 1);
   draw_frame(kDoubleFrame, 1, 3, 3, right - left - 3);
   win_centre(1, title);
   win_write(2, 4, label);
-  return d;
+  return window;
 }
 
 // Reads `length` characters into `text` (blank at first) shown `width` wide after the
@@ -141,7 +136,7 @@ const char* reindex_opened(int window, int handle) {
 // the result text, nullptr for none; *error is set for a text in the error colour.
 const char* create_missing(const std::string& path, uint32_t dialog_colour, bool* error) {
   static const char kLabel[] = " Enter expression:";
-  LineDialog d = open_line_dialog(11, 15, 15, 65, dialog_colour, " Create Index ", kLabel);
+  int window = open_line_dialog(11, 15, 15, 65, dialog_colour, " Create Index ", kLabel);
   char text[kExpressionLength + 1];
   int key = read_line(kLabel, text, kExpressionLength, kExpressionShown);
   const char* result = nullptr;
@@ -153,7 +148,7 @@ const char* create_missing(const std::string& path, uint32_t dialog_colour, bool
       result = "Invalid expression";
     } else {
       expr_free(compiled);
-      show_notice(d.window, "Index file is been created");
+      show_notice(window, "Index file is been created");
       int handle = ntx_create(path, expression, false, false);
       table_unlock(current_area, -1);
       table_select(current_area);
@@ -166,7 +161,7 @@ const char* create_missing(const std::string& path, uint32_t dialog_colour, bool
       }
     }
   }
-  win_close(d.window);
+  win_close(window);
   return result;
 }
 
@@ -212,28 +207,28 @@ std::vector<int> open_indexes(int area) {
 void index_or_reindex(int row, int column, uint32_t dialog_colour) {
   if (!select_main_table()) return;
   static const char kLabel[] = " Enter index filename to update:";
-  LineDialog d = open_line_dialog(row, column, row + 4, column + 60, dialog_colour,
+  int window = open_line_dialog(row, column, row + 4, column + 60, dialog_colour,
                                   " Index or Reindex (.NTX) ", kLabel);
   char typed[kNameLength + 1];
   int key = read_line(kLabel, typed, kNameLength, kNameLength);
   WorkArea* wa = table_area(current_area);
   IndexFileName file = index_file_for_update(typed, wa ? wa->name : table_path);
   if (key == kKeyEsc || typed[0] == ' ' || file.path.empty()) {
-    win_close(d.window);
+    win_close(window);
     return;
   }
   const char* result = nullptr;
   bool error = false;
   int handle = ntx_open(file.path);
   if (handle >= 0) {
-    result = reindex_opened(d.window, handle);
+    result = reindex_opened(window, handle);
   } else {
     set_order(-1);
     std::string question = "File not found.~CREATE " + upper_ascii(file.short_name) + "?";
     if (ask_ok_cancel(10, 10, nullptr, question.c_str(), "", 0) == 1)
       result = create_missing(file.path, dialog_colour, &error);
   }
-  win_close(d.window);
+  win_close(window);
   if (result) result_box(error ? colour(kColourError) : dialog_colour, nullptr, result);
 }
 
@@ -241,11 +236,11 @@ void open_or_close_index() {
   if (!select_main_table()) return;
   if (open_indexes(current_area).empty()) {
     static const char kLabel[] = " Enter index filename :";
-    LineDialog d = open_line_dialog(8, 10, 12, 70, colour(kColourDialogWindow),
+    int window = open_line_dialog(8, 10, 12, 70, colour(kColourDialogWindow),
                                     " Open Index (.NTX) ", kLabel);
     char typed[kNameLength + 1];
     int key = read_line(kLabel, typed, kNameLength, kNameLength);
-    win_close(d.window);
+    win_close(window);
     std::string name = index_file_to_open(typed);
     if (key == kKeyEsc || name.empty()) return;
     table_select(current_area);
