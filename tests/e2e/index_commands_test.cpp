@@ -1,9 +1,10 @@
-// The index commands in the real program on the real terminal backend under tmux: F6
-// creates an index from a typed expression over a table written by another program,
-// the view follows key order, Ctrl-F lists the index, another program renames a record
-// meanwhile and then the record form renames one (each key moves and the view follows
-// it), Ctrl-F10 closes the index and the view returns to record order. The index file is then walked by the tests' own
-// reader, which shares no code with the engine.
+// The index commands in the real program on the real terminal backend under tmux, over
+// a table written by another program: F1 shows its header; F6 creates an index from a
+// typed expression and the view follows key order; Ctrl-F lists the index; another
+// program renames a record meanwhile and then the record form renames one (each key
+// moves and the view follows it); Ctrl-F10 closes the index and the view returns to
+// record order. The index file is then walked by the tests' own reader, which shares
+// no code with the engine.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,6 +67,16 @@ TEST_P(IndexCommandsTerminal, CreateFollowAnotherProgramsEditAndClose) {
   ASSERT_TRUE(tmux.wait_for_text("Charlie")) << tmux.capture();
   EXPECT_TRUE(shown_in_order(tmux.capture(), {"Mike", "alpha", "Zulu", "Bravo", "echo",
                                               "Charlie", "Oscar", "delta"}));
+
+  tmux.send_keys("F1");
+  ASSERT_TRUE(tmux.wait_for_text("Number of Records: 8")) << tmux.capture();
+  std::string panel = tmux.capture();
+  EXPECT_NE(panel.find(" dBase File Info "), std::string::npos) << panel;
+  std::string shown = table.size() < 38 ? table : "/.../people.dbf";
+  EXPECT_NE(panel.find("Name of File: " + shown), std::string::npos) << panel;
+  EXPECT_NE(panel.find("Number of Fields: 2"), std::string::npos) << panel;
+  tmux.send_keys("Escape");
+  ASSERT_TRUE(tmux.wait_for_text("1Info")) << tmux.capture();
 
   tmux.send_keys("F6");
   ASSERT_TRUE(tmux.wait_for_text("Enter index filename to update:")) << tmux.capture();
