@@ -5,19 +5,15 @@
 
 namespace kovu {
 
-void run_table_info(CommandCall&) {}  // F1
-void run_index_or_reindex(CommandCall&) {}  // F6
 void run_help(CommandCall&) {}  // Shift-F1
 void run_shell(CommandCall&) {}  // Ctrl-F2
 void run_sum_field(CommandCall&) {}  // Ctrl-F3
-void run_open_close_index(CommandCall&) {}  // Ctrl-F10
 void run_save_text(CommandCall&) {}  // Alt-F1
 void run_table_picker(CommandCall&) {}  // Alt-F2 and the open cycle: new_table
 void run_calculator(CommandCall&) {}  // Alt-F3
 void run_save_table(CommandCall&) {}  // Alt-F5
 void run_companion(CommandCall&) {}  // Alt-F6
 void run_edit_bitmap(CommandCall&) {}  // Ctrl-E
-void run_index_info(CommandCall&) {}  // Ctrl-F
 void run_chart(CommandCall&) {}  // Ctrl-G
 
 int run_header_check(bool) { return 0; }

@@ -177,3 +177,31 @@ TEST_F(CommandTest, FilterListBeyondFiveThousand) {
 
 }  // namespace
 }  // namespace kovu::testing
+
+namespace kovu::testing {
+namespace {
+
+// A filter in force is built again when an index takes over the order: the filtered
+// view then lists its records in key order.
+TEST_F(CommandTest, TheFilterFollowsAnIndexThatTakesOverTheOrder) {
+  std::string path = table(typed_table());
+  filter_off();
+  run_main_screen(path, 0, {
+      [&] { keys({Sk(10)}); enter_text("CITY <> 'Oslo'"); },
+      [&] {
+        EXPECT_EQ(listed(), (std::vector<int32_t>{1, 2, 3, 5, 6}));
+        keys({Fk(6)});
+        type("bycity");
+        keys({kKeyEnter});
+      },
+      [&] { keys({kKeyLeft, kKeyEnter}); },  // create it
+      [&] { enter_text("CITY"); },
+      [&] { keys({kKeyEnter}); },  // the box that says it was built
+      [&] { keys({Fk(10)}); },
+  });
+  // Key order: KAZAN 1, 3, 6, then Riga 2, 5 (Oslo left out).
+  EXPECT_EQ(listed(), (std::vector<int32_t>{1, 3, 6, 2, 5}));
+}
+
+}  // namespace
+}  // namespace kovu::testing

@@ -1,0 +1,274 @@
+// Index or Reindex (F6) and Open Index / close all (Ctrl-F10).
+//
+// F6 works on a file in the table's own directory: an index that opens is rebuilt, a
+// missing one is created from a key expression after a confirmation. Ctrl-F10 opens
+// an index named relative to the current directory while none is open, and closes
+// every open index otherwise. Whatever the outcome, the engine's controlling index is
+// what the main screen follows: the opened or created index, or record-number order
+// after a failed open, create or rebuild and after closing.
+//
+// Building and rebuilding take the table's whole-file lock, which the engine leaves
+// held; it is given back here, also after a failure, so that other programs are not
+// shut out of the table.
+#include <cstring>
+#include <string>
+
+#include "commands/index_commands.h"
+#include "core/globals.h"
+#include "core/main_commands.h"
+#include "engine/expr.h"
+#include "engine/ntx.h"
+#include "engine/table.h"
+#include "kit/dialogs.h"
+#include "kit/input_field.h"
+#include "kit/palette.h"
+#include "kit/window.h"
+#include "platform/display.h"
+#include "platform/file_names.h"
+#include "platform/key_codes.h"
+
+namespace kovu {
+
+namespace {
+
+constexpr int kNameLength = 12;
+constexpr int kExpressionLength = 80;
+constexpr int kExpressionShown = 20;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && is_blank(s[b])) ++b;
+  while (e > b && (is_blank(s[e - 1]) || s[e - 1] == '\0')) --e;
+  return s.substr(b, e - b);
+}
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// ".ntx", or ".NTX" for a name written in capitals, so that the file keeps the look
+// of the name it was made from.
+std::string ntx_extension_for(const std::string& name) {
+  bool upper = false, lower = false;
+  for (char c : name) {
+    upper = upper || (c >= 'A' && c <= 'Z');
+    lower = lower || (c >= 'a' && c <= 'z');
+  }
+  return upper && !lower ? ".NTX" : ".ntx";
+}
+
+// A dialog of one input line in the style of the stock dialogs: a frame inside the
+// window, the title on its top line, the label on line 2 and the input after it.
+int open_line_dialog(int top, int left, int bottom, int right, uint32_t colour,
+                     const char* title, const char* label) {
+  int window = win_open(top, left, bottom, right, colour, nullptr, 0, nullptr, 0, 1, 1);
+  draw_frame(kDoubleFrame, 1, 3, 3, right - left - 3);
+  win_centre(1, title);
+  win_write(2, 4, label);
+  return window;
+}
+
+// Reads `length` characters into `text` (blank at first) shown `width` wide after the
+// label; returns the key that ended the form.
+int read_line(const char* label, char* text, int length, int width) {
+  std::memset(text, ' ', static_cast<size_t>(length));
+  text[length] = '\0';
+  form_field_attr(colour(kColourDialogInput));
+  field_add_text(2, 4 + static_cast<int>(std::strlen(label)) + 1, text);
+  field_size(length, width);
+  return form_read();
+}
+
+// Replaces line 2 of a line dialog with a notice of work under way and shows it at
+// once: the work that follows may take a while.
+void show_notice(int window, const char* text) {
+  win_select(window);
+  Window* w = win_get(window);
+  if (w) win_repeat(2, 4, ' ', w->width - 8);
+  win_centre(2, text);
+  display_flush();
+}
+
+void result_box(uint32_t attr, const char* title, const char* text) {
+  message_box(10, 15, 15, 60, attr, title, text);
+}
+
+// Makes the main screen's table the engine's current area; false when none is open.
+bool select_main_table() {
+  if (!table_area(current_area)) return false;
+  table_select(current_area);
+  return true;
+}
+
+// The controlling index after an open, create or close: the handle, or record-number
+// order for -1. The walk through the old order is forgotten either way.
+void set_order(int handle) {
+  ntx_select(handle);
+  ordered_positions_forget();
+}
+
+// F6 on an index that opened: rebuilt in place. Returns the result text.
+//
+// A rebuild that failed may have cut the file short already, so the index is closed
+// rather than left to order the screen and to take the keys of later writes; F6 on
+// it again rebuilds it from the start.
+const char* reindex_opened(int window, int handle) {
+  show_notice(window, "Reindex in process!Wait, please...");
+  int rc = ntx_reindex(handle);
+  table_unlock(current_area, -1);
+  table_select(current_area);
+  if (rc != 0) {
+    ntx_close(handle);
+    table_select(current_area);
+    set_order(-1);
+    return "Error in reindex process!";
+  }
+  set_order(handle);
+  reapply_filter_if_on();
+  return "Reindex sucessesfuly completed";
+}
+
+// F6 on a missing index: asks for the key expression and builds the index. Returns
+// the result text, nullptr for none; *error is set for a text in the error colour.
+const char* create_missing(const std::string& path, uint32_t dialog_colour, bool* error) {
+  static const char kLabel[] = " Enter expression:";
+  int window = open_line_dialog(11, 15, 15, 65, dialog_colour, " Create Index ", kLabel);
+  char text[kExpressionLength + 1];
+  int key = read_line(kLabel, text, kExpressionLength, kExpressionShown);
+  const char* result = nullptr;
+  if (key != kKeyEsc) {
+    std::string expression = upper_ascii(trim(text));
+    unsigned char* compiled = nullptr;
+    if (expression.empty() || expr_compile(expression.c_str(), &compiled) < 0) {
+      *error = true;
+      result = "Invalid expression";
+    } else {
+      expr_free(compiled);
+      show_notice(window, "Index file is been created");
+      int handle = ntx_create(path, expression, false, false);
+      table_unlock(current_area, -1);
+      table_select(current_area);
+      set_order(handle);
+      if (handle < 0) {
+        result = "Error creating index file!";
+      } else {
+        reapply_filter_if_on();
+        result = "Index file sucessesfuly created!";
+      }
+    }
+  }
+  win_close(window);
+  return result;
+}
+
+}  // namespace
+
+IndexFileName index_file_for_update(const std::string& typed, const std::string& table_path) {
+  std::string name = typed;
+  size_t cut = name.find_last_of("/\\:");
+  if (cut != std::string::npos) name.erase(0, cut + 1);
+  size_t dot = name.find('.');
+  if (dot != std::string::npos) name.erase(dot);
+  while (!name.empty() && (is_blank(name.back()) || name.back() == '\0')) name.pop_back();
+  IndexFileName result;
+  if (name.empty() || is_blank(name[0])) return result;
+  result.short_name = name + ntx_extension_for(name);
+  result.path = directory_of(table_path) + result.short_name;
+  return result;
+}
+
+std::string index_file_to_open(const std::string& typed) {
+  std::string name = trim(typed);
+  if (name.empty()) return name;
+  size_t file_start = name.rfind('/');
+  file_start = file_start == std::string::npos ? 0 : file_start + 1;
+  size_t dot = name.find('.', file_start);
+  if (dot != std::string::npos) name.erase(dot);
+  return name + ntx_extension_for(name.substr(file_start));
+}
+
+std::vector<int> open_indexes(int area) {
+  std::vector<int> list;
+  WorkArea* wa = table_area(area);
+  if (!wa) return list;
+  for (int s = wa->first_index; s >= 0;) {
+    IndexHandle* ix = ntx_handle(s);
+    if (!ix || list.size() > 4096) break;
+    list.push_back(s);
+    s = ix->links.prev;
+  }
+  return list;
+}
+
+void index_or_reindex(int row, int column, uint32_t dialog_colour) {
+  if (!select_main_table()) return;
+  static const char kLabel[] = " Enter index filename to update:";
+  int window = open_line_dialog(row, column, row + 4, column + 60, dialog_colour,
+                                  " Index or Reindex (.NTX) ", kLabel);
+  char typed[kNameLength + 1];
+  int key = read_line(kLabel, typed, kNameLength, kNameLength);
+  WorkArea* wa = table_area(current_area);
+  IndexFileName file = index_file_for_update(typed, wa ? wa->name : table_path);
+  if (key == kKeyEsc || typed[0] == ' ' || file.path.empty()) {
+    win_close(window);
+    return;
+  }
+  const char* result = nullptr;
+  bool error = false;
+  int handle = ntx_open(file.path);
+  if (handle >= 0) {
+    result = reindex_opened(window, handle);
+  } else {
+    set_order(-1);
+    std::string question = "File not found.~CREATE " + upper_ascii(file.short_name) + "?";
+    if (ask_ok_cancel(10, 10, nullptr, question.c_str(), "", 0) == 1)
+      result = create_missing(file.path, dialog_colour, &error);
+  }
+  win_close(window);
+  if (result) result_box(error ? colour(kColourError) : dialog_colour, nullptr, result);
+}
+
+void open_or_close_index() {
+  if (!select_main_table()) return;
+  if (open_indexes(current_area).empty()) {
+    static const char kLabel[] = " Enter index filename :";
+    int window = open_line_dialog(8, 10, 12, 70, colour(kColourDialogWindow),
+                                    " Open Index (.NTX) ", kLabel);
+    char typed[kNameLength + 1];
+    int key = read_line(kLabel, typed, kNameLength, kNameLength);
+    win_close(window);
+    std::string name = index_file_to_open(typed);
+    if (key == kKeyEsc || name.empty()) return;
+    table_select(current_area);
+    int handle = ntx_open(name);
+    set_order(handle);
+    if (handle < 0) {
+      result_box(colour(kColourError), nullptr, "Index not found");
+    } else {
+      result_box(colour(kColourInformation), nullptr, "Index file sucessesfuly opened!");
+    }
+  } else {
+    int rc = ntx_close_all(current_area);
+    table_select(current_area);
+    ordered_positions_forget();
+    if (rc != 0) {
+      result_box(colour(kColourError), " Error ", "One or more index don't closed");
+      return;
+    }
+    set_order(-1);
+    result_box(colour(kColourInformation), "", "All index closed");
+  }
+  reapply_filter_if_on();
+}
+
+void run_index_or_reindex(CommandCall& call) {
+  index_or_reindex(call.anchor_row, call.anchor_col, call.colour);
+}
+
+void run_open_close_index(CommandCall&) { open_or_close_index(); }
+
+}  // namespace kovu

@@ -1,0 +1,114 @@
+// Positions in the order of the controlling NTX index: position n is the record
+// reached by table_top and n - 1 steps of table_skip.
+//
+// The main screen reads its rows one position after the other, so counting from the
+// top each time would cost a walk of n entries per row. The walk remembers the last
+// position it reached and its record, and moves from there when that is shorter;
+// counting is then still from the top, only done once. The remembered place holds
+// while the index is the same file, its header version (bumped by every change, by
+// this program or another) and the record count are unchanged; the index commands
+// forget it outright, since a rebuilt index may reuse a handle and a version.
+//
+// Every move takes the index lock (reading the header, which tells of other
+// programs' changes) and gives it back at the end, so that other programs can change
+// the index while the screen waits for a key.
+#include <cstdlib>
+
+#include "commands/index_commands.h"
+#include "commands/visible_positions.h"
+#include "engine/ntx.h"
+#include "engine/ntx_format.h"
+#include "engine/table.h"
+#include "engine/table_order.h"
+
+namespace kovu {
+
+namespace {
+
+struct Walk {
+  bool valid = false;
+  int area = -1;
+  int handle = -1;
+  uint64_t table_device = 0, table_inode = 0;
+  uint64_t index_device = 0, index_inode = 0;
+  uint16_t version = 0;
+  int32_t count = 0;
+  int32_t position = 0;
+  int32_t recno = 0;
+};
+
+Walk walk;
+
+bool same_place(const Walk& w, int area, int handle, const WorkArea* wa,
+                const IndexHandle* ix, int32_t count) {
+  return w.valid && w.area == area && w.handle == handle &&
+         w.table_device == wa->file_device && w.table_inode == wa->file_inode &&
+         w.index_device == ix->file_device && w.index_inode == ix->file_inode &&
+         w.version == hdr_version(ix) && w.count == count;
+}
+
+// From the top: 0 on the record, 1 no such position (blank buffer), -1 failure.
+int from_top(int area, int32_t n) {
+  int rc = table_top(area);
+  if (rc == 3) return 1;
+  if (rc != 0) return -1;
+  if (n == 1) return 0;
+  rc = table_skip(area, n - 1);
+  if (rc == 3) return 1;
+  return rc == 0 ? 0 : -1;
+}
+
+// From the remembered place: 0 on the record; anything else means start again.
+int from_remembered(int area, WorkArea* wa, int32_t n) {
+  int32_t d = n - walk.position;
+  if (d == 0 || wa->recno != walk.recno) {
+    // Reading the record again keeps the buffer fresh and gives the skip its start.
+    if (table_go(area, walk.recno) != 0) return -1;
+    if (d == 0) return 0;
+  }
+  return table_skip(area, d) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+void ordered_positions_forget() { walk.valid = false; }
+
+int go_to_ordered_position(int area, int32_t n) {
+  WorkArea* wa = table_area(area);
+  if (!wa || wa->order < 0) return -1;
+  if (n < 1) return table_go(area, n);
+  const int handle = wa->order;
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix) return -1;
+  if (ntx_lock(handle, true) != 0) return -1;
+  const int32_t count = table_record_count(area);
+  int rc = -1;
+  bool done = false;
+  if (same_place(walk, area, handle, wa, ix, count) &&
+      std::llabs(static_cast<long long>(n) - walk.position) < static_cast<long long>(n) - 1) {
+    done = from_remembered(area, wa, n) == 0;
+    if (done) rc = 0;
+  }
+  if (!done) rc = from_top(area, n);
+  wa = table_area(area);
+  ix = ntx_handle(handle);
+  if (rc == 0 && wa && ix && wa->recno > 0) {
+    walk.valid = true;
+    walk.area = area;
+    walk.handle = handle;
+    walk.table_device = wa->file_device;
+    walk.table_inode = wa->file_inode;
+    walk.index_device = ix->file_device;
+    walk.index_inode = ix->file_inode;
+    walk.version = hdr_version(ix);
+    walk.count = count;
+    walk.position = n;
+    walk.recno = wa->recno;
+  } else {
+    walk.valid = false;
+  }
+  if (ntx_handle(handle)) ntx_flush(handle);
+  return rc;
+}
+
+}  // namespace kovu

@@ -1,0 +1,111 @@
+// Table Info (F1): what the main screen's table header says, in a panel that stays
+// until Esc; F1 inside it shows the program help and then draws the panel again.
+//
+// The header bytes are the area's copy of the first 12 bytes of the file (the update
+// date as written on the last change); the record count is the one the file's length
+// gives, as everywhere else.
+#include <cstdio>
+#include <string>
+
+#include "commands/index_commands.h"
+#include "core/globals.h"
+#include "core/main_commands.h"
+#include "core/main_screen.h"
+#include "engine/table.h"
+#include "kit/dialogs.h"
+#include "kit/input.h"
+#include "kit/palette.h"
+#include "kit/window.h"
+#include "platform/file_names.h"
+#include "platform/key_codes.h"
+
+namespace kovu {
+
+namespace {
+
+constexpr int kTop = 3, kLeft = 8, kBottom = 21, kRight = 68;
+constexpr int kTextColumn = 3;
+constexpr int kTextWidth = kRight - kLeft - 1 - kTextColumn;
+constexpr size_t kLongestPath = 38;  // a path this long or longer is shortened
+
+std::string full_path(const std::string& name) {
+  return !name.empty() && name[0] == '/' ? name : current_dir_path() + name;
+}
+
+std::string shown_path(const std::string& name) {
+  std::string path = full_path(name);
+  if (path.size() < kLongestPath) return path;
+  return "/.../" + last_component(path);
+}
+
+void write_line(int row, const std::string& text) {
+  int n = static_cast<int>(text.size()) < kTextWidth ? static_cast<int>(text.size()) : kTextWidth;
+  win_write_n(row, kTextColumn, text.c_str(), n);
+}
+
+std::string format(const char* pattern, long value) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+void draw_panel(int area) {
+  WorkArea* wa = table_area(area);
+  win_clear(0);
+  if (!wa) return;
+  const unsigned char* h = wa->header;
+  write_line(3, "Name of File: " + shown_path(wa->name));
+  write_line(4, std::string("Type of File: ") + version_byte_name(h[0]));
+  char date[32];
+  std::snprintf(date, sizeof date, "Last Updated: %02d/%02d/%02d", h[3], h[2], h[1]);
+  write_line(5, date);
+  write_line(7, format("Header Size: %lu", static_cast<unsigned long>(h[8] | (h[9] << 8))));
+  write_line(8, format("Record Size: %ld", static_cast<long>(h[10] | (h[11] << 8))));
+  write_line(9, format("Number of Fields: %ld", wa->field_count));
+  int32_t count = table_record_count(area);
+  write_line(10, format("Number of Records: %ld", count < 0 ? 0L : static_cast<long>(count)));
+}
+
+}  // namespace
+
+const char* version_byte_name(uint8_t version) {
+  switch (version) {
+    case 0x02: return "FoxBASE";
+    case 0x03: return "FoxBASE+/dBASE III PLUS, no memo";
+    case 0x30: return "Visual FoxPro";
+    case 0x43: return "dBASE IV SQL table files, no memo";
+    case 0x63: return "dBASE IV SQL system files, no memo";
+    case 0x83: return "FoxBASE+/dBASE III PLUS, with memo";
+    case 0x8B: return "dBASE IV with memo";
+    case 0xCB: return "dBASE IV SQL table files, with memo";
+    case 0xDB: return "Kovu configuration file.";
+    case 0xF5: return "FoxPro 2.x (or earlier) with memo";
+    case 0xFB: return "FoxBASE";
+    default: return "Unknown! Please write me!";
+  }
+}
+
+void table_info() {
+  const int area = current_area;
+  if (!table_area(area)) return;
+  const uint32_t attr = colour(kColourTableInfo);
+  int window = win_open(kTop, kLeft, kBottom, kRight, attr, kDoubleFrame, attr,
+                        " dBase File Info ", attr, 0, 1);
+  if (window < 0) return;
+  draw_panel(area);
+  for (;;) {
+    int key = panel_key();
+    if (key == kKeyEsc) break;
+    if (key == kKeyF1) {
+      CommandCall help;
+      run_help(help);
+      win_select(window);
+      draw_panel(area);
+    }
+  }
+  win_close(window);
+}
+
+void run_table_info(CommandCall&) { table_info(); }
+
+}  // namespace kovu
