@@ -12,6 +12,7 @@
 #include "engine/expr.h"
 #include "engine/field_access.h"
 #include "engine/table.h"
+#include "support/fuzz_fixture.h"
 
 using namespace kovu;
 
@@ -20,33 +21,13 @@ namespace {
 int main_area = -1, other_area = -1;
 std::string fixture_dir;
 
-FieldSpec spec(const char* name, char type, int length, int decimals = 0) {
-  FieldSpec f{};
-  std::memcpy(f.name, name, std::strlen(name) < 10 ? std::strlen(name) : 10);
-  f.type = type;
-  f.length = static_cast<uint16_t>(length);
-  f.decimals = static_cast<uint16_t>(decimals);
-  return f;
-}
-
-void remove_fixture() {
-  if (fixture_dir.empty()) return;
-  engine_shutdown();
-  std::remove((fixture_dir + "/fix.dbf").c_str());
-  std::remove((fixture_dir + "/other.dbf").c_str());
-  rmdir(fixture_dir.c_str());
-}
-
 void make_fixture() {
-  char pattern[] = "/tmp/kovu-expr-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  fixture_dir = pattern;
-  std::atexit(remove_fixture);
-  const FieldSpec fields[] = {spec("NAME", 'C', 12), spec("CITY", 'C', 8),
-                              spec("AMT", 'N', 8, 2), spec("QTY", 'N', 4),
-                              spec("PAID", 'L', 1),  spec("BORN", 'D', 8),
-                              spec("NOTES", 'M', 10), spec("RATE", 'F', 7, 3),
-                              spec("BIG", 'C', 1500), spec("X", 'N', 3)};
+  fixture_dir = fuzzing::fixture_directory("kovu-expr-fuzz-");
+  const FieldSpec fields[] = {fuzzing::field("NAME", 'C', 12), fuzzing::field("CITY", 'C', 8),
+                              fuzzing::field("AMT", 'N', 8, 2), fuzzing::field("QTY", 'N', 4),
+                              fuzzing::field("PAID", 'L', 1),  fuzzing::field("BORN", 'D', 8),
+                              fuzzing::field("NOTES", 'M', 10), fuzzing::field("RATE", 'F', 7, 3),
+                              fuzzing::field("BIG", 'C', 1500), fuzzing::field("X", 'N', 3)};
   main_area = table_create(fixture_dir + "/fix", 10, fields, true);
   if (main_area < 0) std::abort();
   const char* names[] = {"Smith", "kazan", ""};
@@ -66,7 +47,7 @@ void make_fixture() {
     field_store(field_by_name("X"), &x);
     if (table_write_record(main_area, 0) != 0) std::abort();
   }
-  const FieldSpec other_fields[] = {spec("CODE", 'C', 3), spec("V", 'N', 5, 1)};
+  const FieldSpec other_fields[] = {fuzzing::field("CODE", 'C', 3), fuzzing::field("V", 'N', 5, 1)};
   other_area = table_create(fixture_dir + "/other", 2, other_fields, true);
   if (other_area < 0) std::abort();
   field_store(field_by_name("CODE"), "USD");

@@ -11,6 +11,7 @@
 
 #include "engine/ntx.h"
 #include "engine/table.h"
+#include "support/fuzz_fixture.h"
 
 using namespace kovu;
 
@@ -19,28 +20,9 @@ namespace {
 int area = -1;
 std::string fixture_dir;
 
-FieldSpec spec(const char* name, char type, int length, int decimals = 0) {
-  FieldSpec f{};
-  std::memcpy(f.name, name, std::strlen(name));
-  f.type = type;
-  f.length = static_cast<uint16_t>(length);
-  f.decimals = static_cast<uint16_t>(decimals);
-  return f;
-}
-
-void remove_fixture() {
-  if (fixture_dir.empty()) return;
-  engine_shutdown();
-  std::remove((fixture_dir + "/fix.dbf").c_str());
-  std::remove((fixture_dir + "/in.ntx").c_str());
-  rmdir(fixture_dir.c_str());
-}
-
 void make_fixture() {
-  char templ[] = "/tmp/kovu_ntx_fuzz_XXXXXX";
-  if (!mkdtemp(templ)) std::abort();
-  fixture_dir = templ;
-  FieldSpec fields[] = {spec("NAME", 'C', 10), spec("WIDE", 'C', 100), spec("AMT", 'N', 8, 2)};
+  fixture_dir = fuzzing::fixture_directory("kovu-ntx-fuzz-");
+  FieldSpec fields[] = {fuzzing::field("NAME", 'C', 10), fuzzing::field("WIDE", 'C', 100), fuzzing::field("AMT", 'N', 8, 2)};
   area = table_create(fixture_dir + "/fix.dbf", 3, fields, true);
   if (area < 0) std::abort();
   WorkArea* wa = table_area(area);
@@ -51,7 +33,6 @@ void make_fixture() {
     table_write_record(area, 0);
   }
   table_unlock(area, -1);
-  std::atexit(remove_fixture);
 }
 
 }  // namespace
