@@ -12,16 +12,14 @@
 #include "core/startup.h"
 #include "platform/locale_info.h"
 #include "support/temp_dir.h"
+#include "support/tmux_session.h"
 
 namespace kovu {
 namespace {
 
 using testing::TempDir;
 
-std::string binary() {
-  const char* b = std::getenv("KOVU_BINARY");
-  return b ? b : std::string(KOVU_BINARY_DIR) + "/src/kovu";
-}
+std::string binary() { return testing::kovu_binary(); }
 
 struct RunResult {
   int status;

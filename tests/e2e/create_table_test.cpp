@@ -13,11 +13,6 @@
 namespace kovu::testing {
 namespace {
 
-std::string kovu_binary() {
-  const char* b = std::getenv("KOVU_BINARY");
-  return b ? b : std::string(KOVU_BINARY_DIR) + "/src/kovu";
-}
-
 TEST(CreateTableTerminal, TwoFieldsTypedAndSaved) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;

@@ -18,11 +18,6 @@
 namespace kovu::testing {
 namespace {
 
-std::string kovu_binary() {
-  const char* b = std::getenv("KOVU_BINARY");
-  return b ? b : std::string(KOVU_BINARY_DIR) + "/src/kovu";
-}
-
 const char kWriter[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], 'NAME C(20); QTY N(5,0)', codepage='cp866')

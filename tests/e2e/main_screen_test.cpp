@@ -16,11 +16,6 @@
 namespace kovu::testing {
 namespace {
 
-std::string kovu_binary() {
-  const char* b = std::getenv("KOVU_BINARY");
-  return b ? b : std::string(KOVU_BINARY_DIR) + "/src/kovu";
-}
-
 const char kWriter[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], 'NAME C(20); CITY C(15); QTY N(5,0); BORN D', codepage='cp866')

@@ -18,11 +18,6 @@
 namespace kovu::testing {
 namespace {
 
-std::string kovu_binary() {
-  const char* b = std::getenv("KOVU_BINARY");
-  return b ? b : std::string(KOVU_BINARY_DIR) + "/src/kovu";
-}
-
 std::string slurp(const std::string& path) {
   std::ifstream in(path);
   std::stringstream ss;

@@ -15,10 +15,6 @@
 namespace kovu::testing {
 namespace {
 
-std::string kovu_binary() {
-  const char* b = std::getenv("KOVU_BINARY");
-  return b ? b : std::string(KOVU_BINARY_DIR) + "/src/kovu";
-}
 std::string helper(const std::string& name) {
   return std::string(KOVU_BINARY_DIR) + "/test-helpers/" + name;
 }

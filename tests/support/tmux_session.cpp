@@ -1,6 +1,8 @@
 // See tmux_session.h.
 #include "support/tmux_session.h"
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -65,6 +67,11 @@ bool wait_for_file_text(const std::string& path, const std::string& text) {
     usleep(100000);
   }
   return false;
+}
+
+std::string kovu_binary() {
+  const char* b = std::getenv("KOVU_BINARY");
+  return b ? b : std::string(KOVU_BINARY_DIR) + "/src/kovu";
 }
 
 }  // namespace kovu::testing

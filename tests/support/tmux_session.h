@@ -27,6 +27,8 @@ class TmuxSession {
 
 // Waits (up to about 10 s) until the file holds the text.
 bool wait_for_file_text(const std::string& path, const std::string& text);
+// The program under test: $KOVU_BINARY (set by ctest), else the build's src/kovu.
+std::string kovu_binary();
 bool tmux_available();
 
 }  // namespace kovu::testing
