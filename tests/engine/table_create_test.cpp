@@ -20,7 +20,7 @@ using testing::read_file;
 
 class TableCreateTest : public testing::TableTest {
  protected:
-  // The 32 descriptor bytes of a one-field table created from the spec.
+  // The 32 descriptor bytes of a one-field table created from its field spec.
   std::vector<uint8_t> descriptor_of(const FieldSpec& spec) {
     std::string p = path("one.dbf");
     int area = table_create(p, 1, &spec, false);
@@ -118,7 +118,7 @@ TEST_F(TableCreateTest, FieldSpecsAreNormalised) {
 
 TEST_F(TableCreateTest, ANameOfElevenCharactersKeepsTen) {
   FieldSpec spec{};
-  std::memcpy(spec.name, "ABCDEFGHIJK", 11);  // no terminator in the spec
+  std::memcpy(spec.name, "ABCDEFGHIJK", 11);  // no terminator in the field spec
   spec.type = 'C';
   spec.length = 2;
   std::vector<uint8_t> d = descriptor_of(spec);
