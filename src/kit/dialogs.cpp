@@ -178,10 +178,18 @@ int press_button(const Zone* items, int count) {
     result = z.code;
     break;
   }
+  if (result < 0 && mouse_press_count() > 0) {
+    // A quick click may be over before the button is looked at: the release tells
+    // where it was.
+    mouse_release(&x, &y);
+    int hit = item_at(items, count, y / 8, x / 8);
+    if (hit >= 0) result = items[hit].code;
+  }
   if (result < 0) {
     // Released without touching an item: wait for the release itself.
     while (mouse_status(&x, &y) & 1) {
     }
+    mouse_presses();
     return -1;
   }
   if (result == kKeyUp || result == kKeyDown || result == kKeyLeft || result == kKeyRight)

@@ -156,6 +156,7 @@ void mouse_move(int x, int y) {
 }
 
 void mouse_presses() { driver.presses = 0; }
+int mouse_press_count() { return driver.presses; }
 
 void mouse_release(int* x, int* y) {
   if (x) *x = driver.release_x;

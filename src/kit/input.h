@@ -30,6 +30,8 @@ void mouse_hide();
 int mouse_status(int* x, int* y);
 void mouse_move(int x, int y);
 void mouse_presses();
+// Left-button presses counted since the counter was last cleared.
+int mouse_press_count();
 void mouse_release(int* x, int* y);
 void mouse_check_pointer();
 // The modifier keys (shift-state bits) the terminal reported with the last press of

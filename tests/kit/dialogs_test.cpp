@@ -1,5 +1,6 @@
 // The stock dialogs answered by keys and by clicks on the headless screen.
 #include "kit/dialogs.h"
+#include "kit/input.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +289,31 @@ TEST_F(DialogTest, ViewLinesWithFewLinesShowsNoArrows) {
     headless_click(13, 29);  // the Ok row
   });
   view_lines(" Memo ", 10, 50, 5, 15, lines.data(), 2);
+}
+
+}  // namespace
+}  // namespace kovu
+
+namespace kovu {
+namespace {
+
+// press_button as panels use it: wait until input is ready, then ask. A click whose
+// press and release arrive together still hits its item; a click beside every item,
+// and a key, give what they give.
+TEST_F(DialogTest, PressButtonTakesQuickClicks) {
+  const Zone items[] = {{10, 5, 14, 5, 101, 0}, {20, 5, 24, 5, 102, 0}};
+  auto press = [&]() {
+    while (!input_ready()) input_wait();
+    return press_button(items, 2);
+  };
+  script({click(5, 12)});
+  EXPECT_EQ(press(), 101);
+  script({click(5, 22)});
+  EXPECT_EQ(press(), 102);
+  script({click(7, 12)});
+  EXPECT_EQ(press(), -1);
+  script({key('x')});
+  EXPECT_EQ(press(), 'x');
 }
 
 }  // namespace
