@@ -55,12 +55,8 @@ int mark_all_in_blocks(const WorkArea* wa, MarkKind kind, int32_t count, const P
 
 int32_t table_mark_records(int area, MarkKind kind, const std::vector<int32_t>* records,
                            const Progress* progress) {
-  WorkArea* wa = table_area(area);
+  WorkArea* wa = table_writable(area);
   if (!wa) return -1;
-  if (wa->read_only) {
-    engine_bell();
-    return -1;
-  }
   int32_t count = table_record_count(area);
   if (count < 0) return -1;
   int32_t current = wa->recno;

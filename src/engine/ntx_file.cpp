@@ -57,6 +57,20 @@ int take_slot(WorkArea* wa, int area) {
   return slot;
 }
 
+// take_slot with the index's path stored in it; -1 when memory runs out.
+int take_named_slot(WorkArea* wa, int area, const std::string& path) {
+  int slot = take_slot(wa, area);
+  if (slot < 0) return -1;
+  IndexHandle* ix = ntx_handle_raw(slot);
+  ix->name = static_cast<char*>(std::malloc(path.size() + 1));
+  if (!ix->name) {
+    give_back_slot(slot);
+    return -1;
+  }
+  std::memcpy(ix->name, path.c_str(), path.size() + 1);
+  return slot;
+}
+
 void give_back_slot(int slot) {
   IndexHandle* ix = ntx_handle_raw(slot);
   cache_drop(slot, false);
@@ -220,15 +234,9 @@ int ntx_open(const std::string& name) {
   std::string path = index_path(name);
   int existing = ntx_find(path);
   if (existing >= 0) return existing;
-  int slot = take_slot(wa, area);
+  int slot = take_named_slot(wa, area, path);
   if (slot < 0) return -1;
   IndexHandle* ix = ntx_handle_raw(slot);
-  ix->name = static_cast<char*>(std::malloc(path.size() + 1));
-  if (!ix->name) {
-    give_back_slot(slot);
-    return -1;
-  }
-  std::memcpy(ix->name, path.c_str(), path.size() + 1);
   bool read_only = false;
   ix->handle = file_open_shared(path, kOpenExisting, &read_only);
   unsigned char head[kNtxHeaderBytes + 2] = {};
@@ -275,15 +283,9 @@ int ntx_create(const std::string& name, const std::string& expression, bool uniq
     if (ntx_close(existing) != 0) return -1;
     engine().current_area = area;
   }
-  int slot = take_slot(wa, area);
+  int slot = take_named_slot(wa, area, path);
   if (slot < 0) return -1;
   IndexHandle* ix = ntx_handle_raw(slot);
-  ix->name = static_cast<char*>(std::malloc(path.size() + 1));
-  if (!ix->name) {
-    give_back_slot(slot);
-    return -1;
-  }
-  std::memcpy(ix->name, path.c_str(), path.size() + 1);
   ix->unique = unique ? 1 : 0;
   std::memcpy(ix->header + 22, expression.data(), expression.size());
   ix->handle = file_open_shared(path, must_be_new ? kCreateNew : kCreateOrOverwrite);

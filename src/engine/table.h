@@ -49,6 +49,11 @@ int table_read_only(int area);
 int table_go(int area, int32_t recno);
 int table_write_record(int area, int32_t recno);
 
+// The area of a table that may be written, made current; a read-only table rings the
+// bell and gives nullptr, as does an area that is not open. Every operation that writes
+// records asks here first.
+WorkArea* table_writable(int area);
+
 int table_lock(int area, int32_t what, bool wait);
 int table_unlock(int area, int32_t what);
 

@@ -84,13 +84,8 @@ int run_insertion(Insertion& s, int64_t r, std::vector<unsigned char>& buffer,
 
 int table_insert_record(int area, int32_t n, const unsigned char* bytes,
                         const Progress* progress) {
-  WorkArea* wa = table_area(area);
-  if (!wa || !bytes) return kInsertFailed;
-  engine().current_area = area;
-  if (wa->read_only) {
-    engine_bell();
-    return kInsertFailed;
-  }
+  WorkArea* wa = bytes ? table_writable(area) : nullptr;
+  if (!wa) return kInsertFailed;
   if (table_lock(area, -1, true) != 0) return kInsertFailed;
   int32_t count = table_record_count(area);
   if (count < 0) return kInsertFailed;

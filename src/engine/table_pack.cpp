@@ -187,13 +187,8 @@ int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_
 // Takes the whole-file lock and the count for a removal; none when the table cannot
 // be written.
 WorkArea* begin_removal(int area, int64_t* count) {
-  WorkArea* wa = table_area(area);
+  WorkArea* wa = table_writable(area);
   if (!wa) return nullptr;
-  engine().current_area = area;
-  if (wa->read_only) {
-    engine_bell();
-    return nullptr;
-  }
   if (table_lock(area, -1, true) != 0) return nullptr;
   int32_t n = table_record_count(area);
   if (n < 0) return nullptr;

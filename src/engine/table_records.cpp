@@ -158,13 +158,18 @@ int table_go(int area, int32_t recno) {
   return 0;
 }
 
-int table_write_record(int area, int32_t recno) {
+WorkArea* table_writable(int area) {
   WorkArea* wa = select_area(area);
-  if (!wa) return -1;
-  if (wa->read_only) {
+  if (wa && wa->read_only) {
     engine_bell();
-    return -1;
+    return nullptr;
   }
+  return wa;
+}
+
+int table_write_record(int area, int32_t recno) {
+  WorkArea* wa = table_writable(area);
+  if (!wa) return -1;
   int32_t count = table_record_count(area);
   if (count < 0) return -1;
   if (recno <= 0 || recno > count) return append_record(area, wa);
