@@ -52,20 +52,29 @@ class MainScreenTerminal : public ::testing::TestWithParam<const char*> {
   }
 };
 
+// Writes people.dbf with python3-dbf and the reader script; *before is what the reader
+// prints of the fresh table.
+bool write_people(const TempDir& dir, const char* reader, std::string* before) {
+  write_file(dir.file("writer.py"), std::string(kWriter));
+  write_file(dir.file("reader.py"), std::string(reader));
+  std::string table = dir.file("people.dbf");
+  return run_command("/usr/bin/python3 " + dir.file("writer.py") + " " + table, nullptr) == 0 &&
+         run_command("/usr/bin/python3 " + dir.file("reader.py") + " " + table, before) == 0;
+}
+
+// The shell command that runs the program on people.dbf and records its exit status.
+std::string kovu_on_people(const TempDir& dir, const std::string& after_file) {
+  return "cd " + dir.path() + " && XDG_CONFIG_HOME=" + dir.path() + " " + kovu_binary() +
+         " people.dbf; echo EXIT=$? > " + after_file + "; sleep 30";
+}
+
 TEST_P(MainScreenTerminal, BrowseSwitchMarkAndQuit) {
   TempDir dir;
-  write_file(dir.file("writer.py"), std::string(kWriter));
-  write_file(dir.file("reader.py"), std::string(kReader));
   std::string table = dir.file("people.dbf");
-  ASSERT_EQ(run_command("/usr/bin/python3 " + dir.file("writer.py") + " " + table, nullptr), 0);
   std::string before;
-  ASSERT_EQ(run_command("/usr/bin/python3 " + dir.file("reader.py") + " " + table, &before), 0);
-
+  ASSERT_TRUE(write_people(dir, kReader, &before));
   std::string after_file = dir.file("after");
-  std::string command = "cd " + dir.path() + " && XDG_CONFIG_HOME=" + dir.path() + " " +
-                        kovu_binary() + " people.dbf; echo EXIT=$? > " + after_file +
-                        "; sleep 30";
-  TmuxSession tmux(command, GetParam());
+  TmuxSession tmux(kovu_on_people(dir, after_file), GetParam());
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.wait_for_text("Person 01")) << tmux.capture();
   std::string screen = tmux.capture();
@@ -118,18 +127,11 @@ for r in t.records:
 // independent reader finds those changes and nothing else.
 TEST_P(MainScreenTerminal, EditAppendMarkAndQuit) {
   TempDir dir;
-  write_file(dir.file("writer.py"), std::string(kWriter));
-  write_file(dir.file("reader.py"), std::string(kFullReader));
   std::string table = dir.file("people.dbf");
-  ASSERT_EQ(run_command("/usr/bin/python3 " + dir.file("writer.py") + " " + table, nullptr), 0);
   std::string before;
-  ASSERT_EQ(run_command("/usr/bin/python3 " + dir.file("reader.py") + " " + table, &before), 0);
-
+  ASSERT_TRUE(write_people(dir, kFullReader, &before));
   std::string after_file = dir.file("after");
-  std::string command = "cd " + dir.path() + " && XDG_CONFIG_HOME=" + dir.path() + " " +
-                        kovu_binary() + " people.dbf; echo EXIT=$? > " + after_file +
-                        "; sleep 30";
-  TmuxSession tmux(command, GetParam());
+  TmuxSession tmux(kovu_on_people(dir, after_file), GetParam());
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.wait_for_text("Person 01")) << tmux.capture();
 

@@ -88,7 +88,9 @@ TEST_F(MemoReadersTest, FptMemosShowTheirFirstBytes) {
       EXPECT_EQ(hex(view, n), want) << r;
       if (expected[r - 1].size() > want.size()) ++cut;
     }
-    if (std::string(name) == "parts_fp.dbf") EXPECT_GT(cut, 0) << "long memos are cut at 515";
+    if (std::string(name) == "parts_fp.dbf") {
+      EXPECT_GT(cut, 0) << "long memos are cut at 515";
+    }
     table_close(area);
   }
 }

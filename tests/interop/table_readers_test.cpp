@@ -104,7 +104,7 @@ void check_written_table(const std::string& file, int city_width, bool with_pyth
            pad_left(qty, 5) + pad_left(price, 10) + r.born + r.ok;
   };
   // Appended with a blank record first, then rewritten: both paths must leave it right.
-  for (const Row& r : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
     testing::set_record(area, " ");
     ASSERT_EQ(table_write_record(area, 0), 0);
   }
@@ -128,7 +128,9 @@ void check_written_table(const std::string& file, int city_width, bool with_pyth
   std::string fields = "F NAME C 12 0\nF CITY C " + std::to_string(city_width) +
                        " 0\nF QTY N 5 0\nF PRICE N 10 2\nF BORN D 8 0\nF OK L 1 0\n";
   EXPECT_EQ(run("/usr/bin/python3 " + script("dbfread_dump.py") + " values " + file), fields + want);
-  if (with_python_dbf) EXPECT_EQ(run("/usr/bin/python3 " + script("dbf_dump.py") + " " + file), want);
+  if (with_python_dbf) {
+    EXPECT_EQ(run("/usr/bin/python3 " + script("dbf_dump.py") + " " + file), want);
+  }
   EXPECT_EQ(run("/usr/bin/perl " + script("xbase_dump.pl") + " " + file), want);
 }
 
