@@ -21,6 +21,8 @@
 #include "base/text_routines.h"
 #include "engine/cdx_internal.h"
 #include "engine/expr.h"
+#include "engine/index_hooks.h"
+#include "engine/index_order.h"
 #include "engine/table.h"
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
@@ -53,6 +55,13 @@ void free_file_slot(int slot) {
   CdxFile* f = cdx_file_raw(slot);
   if (!f) return;
   if (f->state) {
+    if (f->state->marker.fd >= 0) marker_close(&f->state->marker, cdx_marker_path(f->name));
+    if (f->state->counted)
+      if (WorkArea* wa = table_area(f->area)) {
+        --wa->compound_files;
+        for (int t : f->state->tags)
+          if (wa->order == order_of_cdx_tag(t)) wa->order = -1;
+      }
     for (int t : f->state->tags) cdx_free_tag_slot(t);
     if (f->state->directory >= 0) cdx_free_tag_slot(f->state->directory);
     delete f->state;
@@ -350,6 +359,14 @@ int cdx_open_path(const std::string& path, int area) {
     free_file_slot(slot);
     return -1;
   }
+  f = cdx_file_raw(slot);
+  // Held from the start, so that a write cut short in another run is seen here and a
+  // write of this run needs no new file.
+  if (!f->read_only && marker_open(cdx_marker_path(path), &f->state->marker) != 0)
+    f->state->marker = UpdateMarker{};
+  f->state->counted = true;
+  ++table_area(area)->compound_files;
+  index_hooks_install();
   return slot;
 }
 

@@ -1,0 +1,95 @@
+// Opening a table's structural CDX file. See structural_cdx.h.
+#include "engine/structural_cdx.h"
+
+#include "engine/cdx.h"
+#include "engine/table.h"
+#include "platform/failure_reason.h"
+#include "platform/file_io.h"
+#include "platform/file_names.h"
+
+namespace kovu {
+
+namespace {
+
+std::string reason_line() {
+  std::string why = failure_reason();
+  return why.empty() ? std::string() : why + "\n";
+}
+
+// Rebuilds the file after a write cut short, when nobody else has the table open. 0 or -1.
+int rebuild_cut_short(int area, int file) {
+  if (table_exclusive_begin(area) != kLockGranted) return -1;
+  int rc = cdx_reindex(file);
+  table_unlock(area, -1);
+  table_exclusive_end(area);
+  if (rc != 0) return -1;
+  cdx_update_clear(file);
+  return 0;
+}
+
+}  // namespace
+
+int structural_cdx_file(int area) {
+  WorkArea* wa = table_area(area);
+  if (!wa || wa->compound_files <= 0) return -1;
+  std::string path = cdx_structural_path(wa->name);
+  int file = cdx_find(path);
+  CdxFile* f = cdx_file(file);
+  return f && f->area == area ? file : -1;
+}
+
+StructuralOpen structural_cdx_open(int area, std::string* message) {
+  message->clear();
+  WorkArea* wa = table_area(area);
+  if (!wa) return kStructuralNone;
+  int flags = table_header_flags(area);
+  if (flags < 0 || !(flags & kTableHasStructuralIndex)) return kStructuralNone;
+  if (structural_cdx_file(area) >= 0) return kStructuralOpened;
+  const std::string path = cdx_structural_path(table_area(area)->name);
+  const std::string name = last_component(path);
+  if (!file_exists(path)) {
+    *message = "The table's structural index " + name +
+               " is missing:\nthe table is open without it.";
+    return kStructuralMissing;
+  }
+  int previous = table_select(area);
+  failure_clear();
+  int file = cdx_open(path);
+  table_select(previous >= 0 ? previous : area);
+  if (file < 0) {
+    *message = "The table's index " + name + " cannot be read:\n" + reason_line() +
+               "the table is open read-only.";
+    table_make_read_only(area);
+    return kStructuralReadOnly;
+  }
+  for (int i = 0; i < cdx_tag_count(file); ++i) {
+    int tag = cdx_tag(file, i);
+    if (cdx_tag_evaluable(tag)) continue;
+    CdxTagSpec spec = cdx_tag_spec(tag);
+    *message = "The tag " + spec.name + " of " + name +
+               " has a key or condition\nthat cannot be computed here:\nthe table is open read-only.";
+    table_make_read_only(area);
+    return kStructuralReadOnly;
+  }
+  if (cdx_update_cut_short(file)) {
+    if (!table_area(area)->read_only && rebuild_cut_short(area, file) == 0) {
+      *message = "The index " + name +
+                 " was left unfinished by a write that was cut short:\nit has been rebuilt.";
+      return kStructuralRebuilt;
+    }
+    cdx_mark_damaged(file, name + " was left unfinished by a write that was cut short");
+    *message = "The index " + name +
+               " was left unfinished by a write that was cut short\nand cannot be rebuilt now:\n" +
+               reason_line() + "the table is open read-only.";
+    table_make_read_only(area);
+    return kStructuralReadOnly;
+  }
+  if (cdx_file(file)->read_only && !table_area(area)->read_only) {
+    *message = "The table's index " + name + " may only be read:\nthe table is open read-only.";
+    table_make_read_only(area);
+    return kStructuralReadOnly;
+  }
+  return kStructuralOpened;
+}
+
+}  // namespace kovu
