@@ -155,6 +155,9 @@ int cdx_verify(int file, std::string* problem);
 // The area-wide operations, shaped like IndexHooks (engine/table.h): they work on every
 // tag of every CDX file open for the area.
 int cdx_check_unique(int area, int32_t recno);
+// The same for a rewrite of record `recno`, whose stored form is in `old_record`: a
+// tag whose key the write leaves as it was is not looked at.
+int cdx_check_unique_rewrite(int area, int32_t recno);
 int cdx_update_keys(int area, int32_t recno, bool append);
 int cdx_flush_all(int area);
 

@@ -54,7 +54,11 @@ int check_unique(int area, int32_t recno) {
     if (rc != 0) return rc;
   }
   if (cdx_of(area).empty()) return 0;
-  return cdx_check_unique(area, recno);
+  // Before an append the record lies beyond the end; a rewrite has read the stored
+  // record into old_record.
+  int32_t count = table_record_count(area);
+  if (count < 0) return -1;
+  return recno <= count ? cdx_check_unique_rewrite(area, recno) : cdx_check_unique(area, recno);
 }
 
 void end_updates(int area) {

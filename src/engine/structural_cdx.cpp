@@ -92,4 +92,58 @@ StructuralOpen structural_cdx_open(int area, std::string* message) {
   return kStructuralOpened;
 }
 
+std::vector<CdxTagSpec> structural_cdx_before_restructure(int area) {
+  std::vector<CdxTagSpec> tags;
+  int file = structural_cdx_file(area);
+  if (file < 0) return tags;
+  for (int i = 0; i < cdx_tag_count(file); ++i) tags.push_back(cdx_tag_spec(cdx_tag(file, i)));
+  if (cdx_lock(file, true) == kLockGranted) {
+    cdx_update_begin(file);
+    cdx_flush(file);
+  }
+  return tags;
+}
+
+void structural_cdx_restructure_abandoned(int area) {
+  int file = structural_cdx_file(area);
+  if (file >= 0) cdx_update_end(file);
+}
+
+StructuralOpen structural_cdx_after_restructure(int area, const std::vector<CdxTagSpec>& tags,
+                                                std::string* message) {
+  message->clear();
+  WorkArea* wa = table_area(area);
+  if (!wa || tags.empty()) return kStructuralNone;
+  const std::string path = cdx_structural_path(wa->name);
+  const std::string name = last_component(path);
+  std::vector<CdxTagSpec> kept;
+  std::string left_out;
+  for (const CdxTagSpec& tag : tags) {
+    if (cdx_check_key_expression(area, tag.expression) == 0 &&
+        (tag.filter.empty() || cdx_check_for_expression(area, tag.filter) == 0))
+      kept.push_back(tag);
+    else
+      left_out += (left_out.empty() ? "" : ", ") + tag.name;
+  }
+  failure_clear();
+  int previous = table_select(area);
+  if (int open = structural_cdx_file(area); open >= 0) cdx_close(open);
+  int file = kept.empty() ? -1 : cdx_create(path, kept, false);
+  if (kept.empty()) failure_note("no tag names fields the table still has");
+  std::string why = failure_reason();
+  table_unlock(area, -1);
+  table_select(previous >= 0 ? previous : area);
+  if (file < 0) {
+    *message = "The index " + name + " could not be made anew for the new structure:\n" +
+               (why.empty() ? "" : why + "\n") + "the table is open read-only.";
+    table_make_read_only(area);
+    return kStructuralReadOnly;
+  }
+  cdx_update_clear(file);
+  if (!left_out.empty())
+    *message = "The index " + name + " was made anew without the tags\n" + left_out +
+               ", whose fields are no longer there.";
+  return kStructuralOpened;
+}
+
 }  // namespace kovu

@@ -16,6 +16,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "engine/cdx.h"
 
 namespace kovu {
 
@@ -35,5 +38,21 @@ StructuralOpen structural_cdx_open(int area, std::string* message);
 
 // The area's open structural CDX file, or -1.
 int structural_cdx_file(int area);
+
+// A structure change rewrites every record under new field places and lengths, so the
+// structural index must be made anew for the new table. Before the table is
+// rewritten: the open structural file's tag list, its update marker left saying '1'
+// (a kill before the index is made anew leaves it to be rebuilt); empty when the area
+// has none.
+std::vector<CdxTagSpec> structural_cdx_before_restructure(int area);
+// The change was refused before any record was rewritten (the area is still open): the
+// marker says '0' again.
+void structural_cdx_restructure_abandoned(int area);
+// After the new table is open: the index made anew from the tags whose expressions
+// still compile against the new fields (the others are left out, and *message names
+// them). kStructuralOpened, or kStructuralReadOnly when it could not be made (the
+// table is read-only then, *message says why).
+StructuralOpen structural_cdx_after_restructure(int area, const std::vector<CdxTagSpec>& tags,
+                                                std::string* message);
 
 }  // namespace kovu

@@ -1,0 +1,365 @@
+// The structural CDX files another engine wrote (orders.cdx: four tags, one with a FOR
+// condition, one unique; notes.cdx), opened with their tables as the main program opens
+// them, then kept right through every kind of write: edits, appends, deletion marks,
+// pack, zap, insertion, range removal and structure change. Afterwards every tag is
+// read by an independent reader, Perl's XBase::Index, and must hold exactly the keys
+// the records give (the FOR condition applied, a unique tag holding the first record
+// of each key); and a tag rebuilt here from the same records must hold the same
+// entries, checked by the test's own reader of the format.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/bulk_marks.h"
+#include "engine/cdx.h"
+#include "engine/structural_cdx.h"
+#include "engine/table.h"
+#include "engine/table_insert.h"
+#include "engine/table_pack.h"
+#include "structure/change_structure.h"
+#include "structure/field_table.h"
+#include "support/cdx_check.h"
+#include "support/cdx_tables.h"
+#include "support/ntx_tables.h"
+#include "support/temp_dir.h"
+
+namespace kovu {
+namespace {
+
+using testing::CdxEntryCopy;
+
+std::string hex(const std::string& s) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+class StructuralCdx : public ::testing::Test {
+ public:
+  void SetUp() override {
+    if (!testing::fixtures_present()) GTEST_SKIP() << "fixtures not found";
+  }
+  void TearDown() override { engine_shutdown(); }
+
+  void copy(const std::string& table) {
+    for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
+      std::string name = table + ext;
+      if (testing::file_exists_for_test(testing::fixture_path(name)))
+        testing::copy_file(testing::fixture_path(name), dir.file(name));
+    }
+    table_path = dir.file(table + ".dbf");
+    index_path = dir.file(table + ".cdx");
+  }
+
+  // Opens the table and its structural index as the main screen does.
+  void open() {
+    area = table_open(table_path);
+    ASSERT_GE(area, 0);
+    std::string message;
+    ASSERT_EQ(structural_cdx_open(area, &message), kStructuralOpened) << message;
+    file = structural_cdx_file(area);
+    ASSERT_GE(file, 0);
+  }
+
+  int field_index(const char* name) {
+    WorkArea* wa = table_area(area);
+    for (int i = 0; i < wa->field_count; ++i)
+      if (std::strcmp(wa->fields[i].name, name) == 0) return i;
+    ADD_FAILURE() << "no field " << name;
+    return 0;
+  }
+
+  // Sets a field of the current record buffer: numbers right-aligned.
+  void set(const char* name, const std::string& value) {
+    WorkArea* wa = table_area(area);
+    const FieldDesc& f = wa->fields[field_index(name)];
+    std::memset(wa->record + f.offset, ' ', f.length);
+    size_t n = std::min<size_t>(value.size(), f.length);
+    size_t at = f.type == 'N' ? f.length - n : 0;
+    std::memcpy(wa->record + f.offset + at, value.data(), n);
+  }
+
+  std::string get(const char* name) {
+    WorkArea* wa = table_area(area);
+    const FieldDesc& f = wa->fields[field_index(name)];
+    return std::string(reinterpret_cast<const char*>(wa->record + f.offset), f.length);
+  }
+
+  std::vector<std::string> perl_lines(const std::string& path, const std::string& tag, char type) {
+    std::string out;
+    int rc = testing::run_command(std::string("/usr/bin/perl ") + KOVU_SOURCE_DIR +
+                                      "/tests/interop/cdx_dump.pl '" + path + "' " + tag + " " + type,
+                                  &out);
+    EXPECT_EQ(rc, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Every tag as the records give it, against Perl's reading of the file, and against
+  // the same tags rebuilt here into another file.
+  void expect_right(const std::string& when) {
+    ASSERT_EQ(cdx_flush_all(area), 0) << when;
+    table_unlock(area, -1);
+    std::vector<CdxTagSpec> specs;
+    std::vector<std::string> zero_padded;
+    for (int i = 0; i < cdx_tag_count(file); ++i) {
+      int tag = cdx_tag(file, i);
+      specs.push_back(cdx_tag_spec(tag));
+      if (cdx_key_type(tag) == 'N' || cdx_key_type(tag) == 'D') zero_padded.push_back(specs.back().name);
+    }
+    testing::CdxReport kept = testing::cdx_check_file(index_path, zero_padded);
+    ASSERT_TRUE(kept.valid) << when << ": " << kept.problem;
+    const int32_t count = table_record_count(area);
+    for (int i = 0; i < cdx_tag_count(file); ++i) {
+      int tag = cdx_tag(file, i);
+      const CdxTagSpec& spec = specs[static_cast<size_t>(i)];
+      char type = cdx_key_type(tag);
+      std::vector<CdxEntryCopy> want;
+      std::set<std::string> seen;
+      for (int32_t r = 1; r <= count; ++r) {
+        std::string key;
+        bool in = false;
+        ASSERT_TRUE(testing::cdx_expected_key(area, r, spec.expression, spec.filter, type,
+                                              cdx_key_length(tag), &key, &in));
+        if (in && (!spec.unique || seen.insert(key).second))
+          want.push_back({key, static_cast<uint32_t>(r)});
+      }
+      std::sort(want.begin(), want.end(), [&](const CdxEntryCopy& a, const CdxEntryCopy& b) {
+        int c = a.key.compare(b.key);
+        if (spec.descending) c = -c;
+        return c != 0 ? c < 0 : a.recno < b.recno;
+      });
+      std::vector<std::string> ours;
+      char line[80];
+      for (const CdxEntryCopy& e : want) {
+        if (type == 'N' || type == 'D') {
+          std::snprintf(line, sizeof line, "%u %.6f", e.recno, testing::cdx_key_number(e.key));
+          ours.push_back(line);
+        } else {
+          std::string k = e.key;
+          while (!k.empty() && k.back() == ' ') k.pop_back();
+          ours.push_back(std::to_string(e.recno) + " " + hex(k));
+        }
+      }
+      std::vector<std::string> theirs = perl_lines(index_path, spec.name, type == 'L' ? 'C' : type);
+      ASSERT_EQ(theirs.size(), ours.size()) << when << ", tag " << spec.name;
+      for (size_t j = 0; j < ours.size(); ++j)
+        ASSERT_EQ(theirs[j], ours[j]) << when << ", tag " << spec.name << " entry " << j;
+    }
+    // The same tags built here from the records: entry for entry the same.
+    const std::string rebuilt_path = dir.file("rebuilt.cdx");
+    std::remove(rebuilt_path.c_str());
+    table_select(area);
+    int rebuilt = cdx_create(rebuilt_path, specs, true);
+    ASSERT_GE(rebuilt, 0) << when;
+    table_unlock(area, -1);
+    ASSERT_EQ(cdx_close(rebuilt), 0);
+    testing::CdxReport fresh = testing::cdx_check_file(rebuilt_path, zero_padded);
+    ASSERT_TRUE(fresh.valid) << fresh.problem;
+    ASSERT_EQ(fresh.tags.size(), kept.tags.size());
+    for (size_t i = 0; i < kept.tags.size(); ++i)
+      EXPECT_TRUE(fresh.tags[i].entries == kept.tags[i].entries)
+          << when << ", tag " << kept.tags[i].name << ": " << kept.tags[i].entries.size()
+          << " entries kept, " << fresh.tags[i].entries.size() << " rebuilt";
+    std::remove(rebuilt_path.c_str());
+  }
+
+  testing::TempDir dir;
+  std::string table_path, index_path;
+  int area = -1;
+  int file = -1;
+};
+
+// What a change does to orders.dbf, through the engine's record operations (the ones
+// the main screen's commands call).
+struct Change {
+  const char* name;
+  std::function<void(StructuralCdx&)> run;
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
+class StructuralCdxChanges : public StructuralCdx, public ::testing::WithParamInterface<Change> {};
+
+// Rewrites record r with keys that move in every tag: customer, amount, date, paid
+// and a code no record has.
+void move_keys(StructuralCdx& t, int32_t r, int salt) {
+  ASSERT_EQ(table_go(t.area, r), kMoved);
+  t.set("CUSTOMER", "moved customer " + std::to_string(salt));
+  t.set("AMOUNT", std::to_string(-salt) + ".25");
+  t.set("ODATE", salt % 2 ? "19991231" : "20240229");
+  t.set("PAID", salt % 3 ? "T" : "F");
+  t.set("CODE", "Z" + std::to_string(salt));
+  ASSERT_EQ(table_write_record(t.area, r), kRecordWritten) << "record " << r;
+}
+
+TEST_P(StructuralCdxChanges, EveryTagRightAfterwards) {
+  copy("orders");
+  open();
+  if (HasFatalFailure()) return;
+  GetParam().run(*this);
+  if (HasFatalFailure()) return;
+  expect_right(GetParam().name);
+  // And a new session opens it as right, writable.
+  table_close(area);
+  open();
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(table_read_only(area));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, StructuralCdxChanges,
+    ::testing::Values(
+        Change{"Edits",
+               [](StructuralCdx& t) {
+                 for (int32_t r : {1, 2, 3, 500, 9999, 20000}) move_keys(t, r, r);
+                 // The record a unique tag holds for a code takes another code: the
+                 // next record of that code takes its place.
+                 ASSERT_EQ(table_go(t.area, 7), kMoved);
+                 std::string code = t.get("CODE");
+                 int32_t twin = 0;
+                 for (int32_t r = 8; r <= table_record_count(t.area) && !twin; ++r) {
+                   ASSERT_EQ(table_go(t.area, r), kMoved);
+                   if (t.get("CODE") == code) twin = r;
+                 }
+                 move_keys(t, 7, 70007);
+                 if (twin > 0) {
+                   // A record sharing a held code may still be written when its key stays.
+                   ASSERT_EQ(table_go(t.area, twin), kMoved);
+                   t.set("QTY", "42");
+                   EXPECT_EQ(table_write_record(t.area, twin), kRecordWritten);
+                 }
+                 // A code another record holds is refused, and changes nothing.
+                 ASSERT_EQ(table_go(t.area, 1), kMoved);
+                 t.set("CODE", "Z500");
+                 EXPECT_EQ(table_write_record(t.area, 1), kRecordDuplicateKey);
+               }},
+        Change{"Appends",
+               [](StructuralCdx& t) {
+                 for (int i = 0; i < 40; ++i) {
+                   ASSERT_EQ(table_go(t.area, 5), kMoved);
+                   t.set("ID", std::to_string(900000 + i));
+                   t.set("CUSTOMER", i % 2 ? "appended" : "Appended Too");
+                   t.set("AMOUNT", std::to_string(i * 7) + ".50");
+                   t.set("PAID", i % 2 ? "T" : "F");
+                   t.set("CODE", "A" + std::to_string(i));
+                   ASSERT_EQ(table_write_record(t.area, 0), kRecordWritten) << i;
+                 }
+                 ASSERT_EQ(table_go(t.area, 5), kMoved);
+                 t.set("CODE", "A1");
+                 EXPECT_EQ(table_write_record(t.area, 0), kRecordDuplicateKey);
+                 EXPECT_EQ(table_record_count(t.area), 20040);
+               }},
+        Change{"DeletionMarks",
+               [](StructuralCdx& t) {
+                 std::vector<int32_t> some = {1, 2, 23, 46, 100, 19999};
+                 EXPECT_GE(table_mark_records(t.area, kInvertAll, &some, nullptr), 0);
+                 ASSERT_EQ(table_go(t.area, 300), kMoved);
+                 table_area(t.area)->record[0] = '*';
+                 EXPECT_EQ(table_write_record(t.area, 300), kRecordWritten);
+               }},
+        Change{"Pack",
+               [](StructuralCdx& t) {
+                 move_keys(t, 10, 10);
+                 ASSERT_EQ(table_pack(t.area, nullptr), 0);
+                 EXPECT_LT(table_record_count(t.area), 20000);
+               }},
+        Change{"Zap",
+               [](StructuralCdx& t) {
+                 ASSERT_EQ(table_truncate(t.area, 0), 0);
+                 EXPECT_EQ(table_record_count(t.area), 0);
+               }},
+        Change{"Insert",
+               [](StructuralCdx& t) {
+                 ASSERT_EQ(table_go(t.area, 3), kMoved);
+                 t.set("CUSTOMER", "inserted");
+                 t.set("CODE", "INS");
+                 std::vector<unsigned char> bytes(table_area(t.area)->record,
+                                                  table_area(t.area)->record + table_area(t.area)->record_length);
+                 ASSERT_EQ(table_insert_record(t.area, 10, bytes.data(), nullptr), 0);
+                 EXPECT_EQ(table_record_count(t.area), 20001);
+               }},
+        Change{"RangeRemoval",
+               [](StructuralCdx& t) {
+                 ASSERT_EQ(table_remove_range(t.area, 100, 2600, nullptr), 0);
+                 EXPECT_EQ(table_record_count(t.area), 20000 - 2501);
+               }}),
+    [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
+
+// A structure change rewrites every record: the index is made anew for the new fields
+// (CUSTOMER wider, so its tag's keys are longer; CODE dropped, so its tag goes).
+TEST_F(StructuralCdx, StructureChangeMakesTheIndexAnew) {
+  copy("orders");
+  open();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(field_table_fill(area), 7);
+  struct Row { const char* name; char type; int length, decimals, source; };
+  const Row rows[] = {{"ID", 'N', 7, 0, 0},     {"CUSTOMER", 'C', 30, 0, 1}, {"ODATE", 'D', 8, 0, 2},
+                      {"AMOUNT", 'N', 12, 2, 3}, {"QTY", 'N', 5, 0, 4},      {"PAID", 'L', 1, 0, 5}};
+  const int n = sizeof rows / sizeof rows[0];
+  WorkArea* wa = table_area(area);
+  field_table_reset();
+  for (int i = 0; i < n; ++i) {
+    field_table_set(i + 1, rows[i].name, rows[i].type, rows[i].length, rows[i].decimals);
+    field_origin[i + 1] = FieldOrigin{field_changes(field_table[i + 1], wa->fields[rows[i].source]),
+                                      static_cast<int16_t>(rows[i].source)};
+  }
+  std::vector<CdxTagSpec> tags = structural_cdx_before_restructure(area);
+  ASSERT_EQ(tags.size(), 4u);
+  ASSERT_EQ(rebuild_table(area, n, RebuildObserver{}), kRebuilt);
+  area = table_open(table_path);
+  ASSERT_GE(area, 0);
+  EXPECT_EQ(testing::read_file(table_path)[28], 1) << "the table still marks its index";
+  std::string message;
+  ASSERT_EQ(structural_cdx_after_restructure(area, tags, &message), kStructuralOpened);
+  EXPECT_NE(message.find("CODE"), std::string::npos) << message;
+  file = structural_cdx_file(area);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(cdx_tag_count(file), 3);
+  EXPECT_EQ(cdx_key_length(cdx_tag_by_name(file, "CUST")), 30);
+  ASSERT_EQ(table_go(area, 4), kMoved);
+  set("CUSTOMER", "a customer with a longer name");
+  ASSERT_EQ(table_write_record(area, 4), kRecordWritten);
+  expect_right("after the structure change");
+}
+
+// notes.cdx (one tag over a table with a memo file) through edits and appends.
+TEST_F(StructuralCdx, NotesKeptRight) {
+  copy("notes");
+  open();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(cdx_tag_count(file), 1);
+  CdxTagSpec spec = cdx_tag_spec(cdx_tag(file, 0));
+  const char* field = nullptr;
+  WorkArea* wa = table_area(area);
+  // The field the tag's key is made of.
+  for (int i = 0; i < wa->field_count && !field; ++i)
+    if (wa->fields[i].type == 'C' && spec.expression.find(wa->fields[i].name) != std::string::npos)
+      field = wa->fields[i].name;
+  ASSERT_NE(field, nullptr);
+  for (int32_t r : {1, 2, 5}) {
+    ASSERT_EQ(table_go(area, r), kMoved);
+    set(field, "zz edited " + std::to_string(r));
+    ASSERT_EQ(table_write_record(area, r), kRecordWritten);
+  }
+  ASSERT_EQ(table_go(area, 3), kMoved);
+  set(field, "aa appended");
+  ASSERT_EQ(table_write_record(area, 0), kRecordWritten);
+  expect_right("notes after edits");
+}
+
+}  // namespace
+}  // namespace kovu
