@@ -1,6 +1,7 @@
 // The controlling order over NTX indexes and CDX tags. See index_order.h.
 #include "engine/index_order.h"
 
+#include <climits>
 #include <vector>
 
 #include "engine/cdx_internal.h"
@@ -150,6 +151,41 @@ bool order_version(int order, uint64_t* device, uint64_t* inode, uint32_t* versi
              cdx_tag_root(t);
   if (!keep_locked) cdx_flush(file);
   return true;
+}
+
+int32_t order_entry_count(int order) {
+  int tag = tag_of(order);
+  CdxTag* t = cdx_tag_record(tag);
+  if (!t || (!t->unique && !t->for_code)) return -1;
+  struct Counted {
+    int order = -1;
+    uint64_t device = 0, inode = 0;
+    uint32_t version = 0;
+    int64_t length = 0;
+    int32_t count = -1;
+  };
+  static Counted counted;
+  Counted now;
+  now.order = order;
+  if (!order_version(order, &now.device, &now.inode, &now.version, true)) return -1;
+  int file = file_of(tag);
+  now.length = cdx_file(file)->state->file_length;
+  if (counted.count >= 0 && counted.order == now.order && counted.device == now.device &&
+      counted.inode == now.inode && counted.version == now.version && counted.length == now.length) {
+    cdx_flush(file);
+    return counted.count;
+  }
+  Move rc = cdx_top(tag);
+  if (rc == kPastEnd) {
+    now.count = 0;
+  } else if (rc == kMoved) {
+    int32_t moved = cdx_skip(tag, INT32_MAX);
+    // Running off the end counts the entries passed, the first one not among them.
+    now.count = moved < 0 ? -1 : moved + 1;
+  }
+  cdx_flush(file);
+  counted = now;
+  return now.count;
 }
 
 void order_select(int order) {
