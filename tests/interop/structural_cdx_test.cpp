@@ -108,9 +108,10 @@ class StructuralCdx : public ::testing::Test {
     return lines;
   }
 
-  // Every tag as the records give it, against Perl's reading of the file, and against
-  // the same tags rebuilt here into another file.
-  void expect_right(const std::string& when) {
+  // Every tag as the records give it, against Perl's reading of the file (or, without
+  // `with_perl`, the test's own reader's), and against the same tags rebuilt here into
+  // another file.
+  void expect_right(const std::string& when, bool with_perl = true) {
     ASSERT_EQ(cdx_flush_all(area), 0) << when;
     table_unlock(area, -1);
     std::vector<CdxTagSpec> specs;
@@ -154,7 +155,21 @@ class StructuralCdx : public ::testing::Test {
           ours.push_back(std::to_string(e.recno) + " " + hex(k));
         }
       }
-      std::vector<std::string> theirs = perl_lines(index_path, spec.name, type == 'L' ? 'C' : type);
+      std::vector<std::string> theirs;
+      if (with_perl) {
+        theirs = perl_lines(index_path, spec.name, type == 'L' ? 'C' : type);
+      } else {
+        for (const CdxEntryCopy& e : kept.tags[static_cast<size_t>(i)].entries) {
+          if (type == 'N' || type == 'D') {
+            std::snprintf(line, sizeof line, "%u %.6f", e.recno, testing::cdx_key_number(e.key));
+            theirs.push_back(line);
+          } else {
+            std::string k = e.key;
+            while (!k.empty() && k.back() == ' ') k.pop_back();
+            theirs.push_back(std::to_string(e.recno) + " " + hex(k));
+          }
+        }
+      }
       ASSERT_EQ(theirs.size(), ours.size()) << when << ", tag " << spec.name;
       for (size_t j = 0; j < ours.size(); ++j)
         ASSERT_EQ(theirs[j], ours[j]) << when << ", tag " << spec.name << " entry " << j;
@@ -334,6 +349,69 @@ TEST_F(StructuralCdx, StructureChangeMakesTheIndexAnew) {
   set("CUSTOMER", "a customer with a longer name");
   ASSERT_EQ(table_write_record(area, 4), kRecordWritten);
   expect_right("after the structure change");
+}
+
+// A write that moves keys in every tag, killed (or failed with EIO, or with a full
+// disk) at each change it makes to a file, by a separate process: afterwards every
+// other record is as it was, the written one is its old or its new self, and once the
+// table is opened again (the index rebuilt when the write was cut short between the
+// record and its keys) every tag is right.
+TEST_F(StructuralCdx, WriteCutShortAtEveryChangeLeavesNothingWrong) {
+  copy("orders");
+  const std::string helper = std::string(KOVU_BINARY_DIR) + "/test-helpers/structural_cdx_writer";
+  const std::string original_table = table_path, original_index = index_path;
+  const std::vector<uint8_t> before = testing::read_file(original_table);
+  const int32_t recno = 5000;
+  std::string out;
+  ASSERT_EQ(testing::run_command(helper + " none 0 " + dir.file("orders.dbf") + " 5000 77 2>&1", &out), 0) << out;
+  long long changes = 0;
+  int result = -9;
+  ASSERT_EQ(std::sscanf(out.c_str(), "result %d changes %lld", &result, &changes), 2) << out;
+  ASSERT_EQ(result, kRecordWritten);
+  ASSERT_GT(changes, 2);
+  // The clean run changed the table: start every run from the fixture again.
+  for (const char* fault : {"kill", "eio", "full"}) {
+    for (long long n = 1; n <= changes; ++n) {
+      SCOPED_TRACE(std::string(fault) + " at change " + std::to_string(n));
+      engine_shutdown();
+      testing::copy_file(testing::fixture_path("orders.dbf"), original_table);
+      testing::copy_file(testing::fixture_path("orders.cdx"), original_index);
+      std::remove(cdx_marker_path(original_index).c_str());
+      out.clear();
+      int status = testing::run_command("ASAN_OPTIONS=detect_leaks=0 " + helper + " " + fault + " " +
+                                            std::to_string(n) + " " + original_table + " 5000 77 2>&1",
+                                        &out);
+      if (std::string(fault) == "kill") EXPECT_NE(status, 0) << out;
+      else EXPECT_EQ(status, 0) << out;
+      area = table_open(original_table);
+      ASSERT_GE(area, 0);
+      std::string message;
+      StructuralOpen opened = structural_cdx_open(area, &message);
+      if (std::string(fault) == "kill") EXPECT_EQ(opened, kStructuralRebuilt) << message;
+      else EXPECT_TRUE(opened == kStructuralRebuilt || opened == kStructuralOpened) << message;
+      ASSERT_FALSE(table_read_only(area)) << message;
+      file = structural_cdx_file(area);
+      ASSERT_GE(file, 0);
+      // Every record but the one written as it was; that one old or new.
+      const std::vector<uint8_t> after = testing::read_file(original_table);
+      ASSERT_EQ(after.size(), before.size());
+      WorkArea* wa = table_area(area);
+      const size_t start = wa->header_length + static_cast<size_t>(recno - 1) * wa->record_length;
+      EXPECT_TRUE(std::equal(before.begin() + 32, before.begin() + static_cast<long>(start),
+                             after.begin() + 32));
+      EXPECT_TRUE(std::equal(before.begin() + static_cast<long>(start + wa->record_length), before.end(),
+                             after.begin() + static_cast<long>(start + wa->record_length)));
+      ASSERT_EQ(table_go(area, recno), kMoved);
+      const std::string customer = get("CUSTOMER");
+      const bool old_self = std::equal(before.begin() + static_cast<long>(start),
+                                       before.begin() + static_cast<long>(start + wa->record_length),
+                                       after.begin() + static_cast<long>(start));
+      EXPECT_TRUE(old_self || customer.rfind("moved customer 77", 0) == 0) << customer;
+      // Perl reads the files the kills left; the failed writes' files the test's reader.
+      expect_right(std::string(fault) + " at change " + std::to_string(n), std::string(fault) == "kill");
+      if (HasFatalFailure()) return;
+    }
+  }
 }
 
 // notes.cdx (one tag over a table with a memo file) through edits and appends.
