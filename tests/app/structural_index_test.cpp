@@ -41,7 +41,9 @@ class InDirectory {
     EXPECT_EQ(::chdir(path.c_str()), 0);
   }
   ~InDirectory() {
-    if (!saved_.empty()) EXPECT_EQ(::chdir(saved_.c_str()), 0);
+    if (!saved_.empty()) {
+      EXPECT_EQ(::chdir(saved_.c_str()), 0);
+    }
   }
 
  private:

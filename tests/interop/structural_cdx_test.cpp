@@ -19,6 +19,7 @@
 
 #include "engine/bulk_marks.h"
 #include "engine/cdx.h"
+#include "base/lock_wait_hook.h"
 #include "engine/structural_cdx.h"
 #include "engine/table.h"
 #include "engine/table_insert.h"
@@ -28,6 +29,7 @@
 #include "support/cdx_check.h"
 #include "support/cdx_tables.h"
 #include "support/ntx_tables.h"
+#include "support/table_files.h"
 #include "support/temp_dir.h"
 
 namespace kovu {
@@ -412,6 +414,45 @@ TEST_F(StructuralCdx, WriteCutShortAtEveryChangeLeavesNothingWrong) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// Another engine reading or changing the index holds its index lock (FoxPro's byte, or
+// the Clipper-scheme byte): a write here waits for it, and given up it changes
+// nothing; while this program holds the index, the other engine is refused both.
+TEST_F(StructuralCdx, OtherEnginesIndexLocksHoldTheWriteBack) {
+  copy("orders");
+  open();
+  if (HasFatalFailure()) return;
+  const std::string holder_path = std::string(KOVU_BINARY_DIR) + "/test-helpers/other_engine_holder";
+  for (const char* lock : {"foxpro-index", "clipper-index"}) {
+    SCOPED_TRACE(lock);
+    const std::vector<uint8_t> table_before = testing::read_file(table_path);
+    const std::vector<uint8_t> index_before = testing::read_file(index_path);
+    {
+      testing::Child holder({holder_path, index_path, lock});
+      ASSERT_EQ(holder.read_line(), "locked");
+      lock_wait_install([](const char*, int64_t) { return false; });
+      ASSERT_EQ(table_go(area, 11), kMoved);
+      set("CUSTOMER", "held back");
+      EXPECT_EQ(table_write_record(area, 11), kRecordNotWritten);
+      lock_wait_install(nullptr);
+      EXPECT_EQ(testing::read_file(table_path), table_before);
+      EXPECT_EQ(testing::read_file(index_path), index_before);
+      holder.close_input();
+      EXPECT_EQ(holder.read_line(), "released");
+      EXPECT_EQ(holder.wait(), 0);
+    }
+    ASSERT_EQ(table_go(area, 11), kMoved);
+    set("CUSTOMER", std::string("written after ") + lock);
+    EXPECT_EQ(table_write_record(area, 11), kRecordWritten);
+    // Held here: refused to the other engine.
+    ASSERT_EQ(cdx_lock(file, true), kLockGranted);
+    testing::Child refused({holder_path, index_path, lock});
+    EXPECT_EQ(refused.read_line(), "refused");
+    EXPECT_EQ(refused.wait(), 1);
+    ASSERT_EQ(cdx_flush(file), 0);
+  }
+  expect_right("after the locks");
 }
 
 // notes.cdx (one tag over a table with a memo file) through edits and appends.
