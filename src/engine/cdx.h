@@ -169,8 +169,14 @@ int cdx_flush_all(int area);
 int cdx_update_begin(int file);
 void cdx_update_end(int file);
 bool cdx_update_cut_short(int file);
-// Clears the marker after a rebuild made the file right again.
+// Clears the marker after a rebuild made the file right again (while held, it keeps
+// saying '1' until the hold ends).
 void cdx_update_clear(int file);
+// Whole-table work that moves records (a pack, a removal, an insertion, a structure
+// change) holds the marker at '1' from its start, so that a kill part-way leaves the
+// file to be rebuilt; the hold ends with `hold` false, and the marker says '0' again
+// when `done` (the records and the tags agree: nothing left unfinished).
+int cdx_update_hold(int file, bool hold, bool done = true);
 // Sets the file aside after a change that could not be finished: no more key changes,
 // the marker left saying '1'. `reason` is noted.
 void cdx_mark_damaged(int file, const std::string& reason);

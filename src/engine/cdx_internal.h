@@ -37,6 +37,7 @@ struct CdxFileState {
   int64_t file_end = 0;           // where the next node is appended
   UpdateMarker marker;            // held while the file is open for writing (cdx_update.cpp)
   bool updating = false;          // this run set the marker for a record write in flight
+  bool held = false;              // the marker says '1' for whole-table work (cdx_update_hold)
   bool damaged = false;           // set aside: no key changes until rebuilt
   bool counted = false;           // counted in its area's compound_files
   std::string damage_reason;

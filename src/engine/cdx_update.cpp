@@ -44,7 +44,23 @@ void cdx_update_end(int file) {
   CdxFile* f = cdx_file(file);
   if (!f || !f->state->updating) return;
   f->state->updating = false;
-  if (!f->state->damaged) marker_set(f->state->marker, false);
+  if (!f->state->damaged && !f->state->held) marker_set(f->state->marker, false);
+}
+
+int cdx_update_hold(int file, bool hold, bool done) {
+  CdxFile* f = cdx_file(file);
+  if (!f) return -1;
+  CdxFileState* s = f->state;
+  if (f->read_only || s->marker.fd < 0) return hold ? -1 : 0;
+  if (hold) {
+    if (marker_set(s->marker, true) != 0) return -1;
+    s->held = true;
+    return 0;
+  }
+  if (!s->held) return 0;
+  s->held = false;
+  if (done && !s->damaged && !s->updating) return marker_set(s->marker, false);
+  return 0;
 }
 
 bool cdx_update_cut_short(int file) {
@@ -60,7 +76,7 @@ void cdx_update_clear(int file) {
   f->state->damaged = false;
   f->state->damage_reason.clear();
   f->state->updating = false;
-  if (f->state->marker.fd >= 0) marker_set(f->state->marker, false);
+  if (f->state->marker.fd >= 0 && !f->state->held) marker_set(f->state->marker, false);
 }
 
 void cdx_mark_damaged(int file, const std::string& reason) {

@@ -137,10 +137,25 @@ int flush_all(int area) {
 
 // A CDX file is only ever replaced while its table is held exclusively, and every
 // program of this family opens it through its table: the table's exclusive form covers
-// it.
+// it. Exclusive work is what moves records (a pack, a removal, an insertion, a
+// structure change): the update marker says '1' throughout, so that a kill part-way
+// leaves the files to be rebuilt; it says '0' again at the end unless the work was
+// left half done or its rebuild failed.
 LockResult exclusive_all(int area, bool exclusive) {
-  if (has_ntx(area) && ntx_hooks.exclusive_all) return ntx_hooks.exclusive_all(area, exclusive);
-  return kLockGranted;
+  LockResult rc = kLockGranted;
+  if (has_ntx(area) && ntx_hooks.exclusive_all) rc = ntx_hooks.exclusive_all(area, exclusive);
+  if (exclusive && rc != kLockGranted) return rc;
+  WorkArea* wa = table_area(area);
+  const bool done = wa && wa->rewrite_state != kRewriteUnfinished &&
+                    wa->rewrite_state != kRewriteIndexesNotRebuilt;
+  for (int file : cdx_of(area)) {
+    if (cdx_update_hold(file, exclusive, done) == 0 || !exclusive) continue;
+    // Without the marker a kill part-way could not be told: the work is not begun.
+    for (int held : cdx_of(area)) cdx_update_hold(held, false, true);
+    if (has_ntx(area) && ntx_hooks.exclusive_all) ntx_hooks.exclusive_all(area, false);
+    return kLockFailed;
+  }
+  return rc;
 }
 
 bool keys_use_delete_flag(int area) {

@@ -3,6 +3,7 @@
 // (or fail its writes) at each change it makes to a file (platform/file_faults.h).
 //
 //   structural_cdx_writer <fault> <n> <table> <recno> <salt>
+//   structural_cdx_writer <fault> <n> <table> pack
 //     fault: kill | eio | full | none; n: the change it strikes at (from 1)
 //
 // The record gets CUSTOMER "moved customer <salt>", AMOUNT -<salt>.25, ODATE
@@ -17,6 +18,7 @@
 
 #include "engine/structural_cdx.h"
 #include "engine/table.h"
+#include "engine/table_pack.h"
 #include "platform/file_faults.h"
 
 using namespace kovu;
@@ -37,16 +39,18 @@ void set(int area, const char* name, const std::string& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6) return 2;
+  if (argc < 5) return 2;
   std::string fault = argv[1];
   long long at = std::atoll(argv[2]);
-  int32_t recno = std::atoi(argv[4]);
-  std::string salt = argv[5];
+  const bool pack = std::strcmp(argv[4], "pack") == 0;
+  if (!pack && argc < 6) return 2;
+  int32_t recno = pack ? 0 : std::atoi(argv[4]);
+  std::string salt = pack ? "" : argv[5];
   int area = table_open(argv[3]);
   if (area < 0) return 3;
   std::string message;
   if (structural_cdx_open(area, &message) != kStructuralOpened) return 3;
-  if (table_go(area, recno) != kMoved) return 3;
+  if (!pack && table_go(area, recno) != kMoved) return 3;
   set(area, "CUSTOMER", "moved customer " + salt);
   set(area, "AMOUNT", "-" + salt + ".25");
   set(area, "ODATE", "20240229");
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
                     .deletes = true});
   else if (fault == "none") file_fault_set(FileFault{});
   else return 2;
-  int result = table_write_record(area, recno);
+  int result = pack ? table_pack(area, nullptr) : table_write_record(area, recno);
   table_unlock(area, -1);
   long long changes = file_fault_calls();
   file_fault_set(FileFault{});

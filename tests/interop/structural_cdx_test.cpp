@@ -416,6 +416,44 @@ TEST_F(StructuralCdx, WriteCutShortAtEveryChangeLeavesNothingWrong) {
   }
 }
 
+// A pack killed part-way (records moving, or the index being rebuilt): the next open
+// finishes or undoes the records' work from its journal and rebuilds the index, whose
+// tags are right afterwards.
+TEST_F(StructuralCdx, PackKilledPartWayLeavesTheIndexToBeRebuilt) {
+  copy("orders");
+  const std::string helper = std::string(KOVU_BINARY_DIR) + "/test-helpers/structural_cdx_writer";
+  std::string out;
+  ASSERT_EQ(testing::run_command(helper + " none 0 " + table_path + " pack 2>&1", &out), 0) << out;
+  long long changes = 0;
+  int result = -9;
+  ASSERT_EQ(std::sscanf(out.c_str(), "result %d changes %lld", &result, &changes), 2) << out;
+  ASSERT_EQ(result, 0);
+  ASSERT_GT(changes, 4);
+  for (long long n : {1LL, 2LL, changes / 3, changes / 2, changes - 2, changes - 1}) {
+    SCOPED_TRACE("kill at change " + std::to_string(n) + " of " + std::to_string(changes));
+    engine_shutdown();
+    testing::copy_file(testing::fixture_path("orders.dbf"), table_path);
+    testing::copy_file(testing::fixture_path("orders.cdx"), index_path);
+    std::remove(cdx_marker_path(index_path).c_str());
+    out.clear();
+    int status = testing::run_command("ASAN_OPTIONS=detect_leaks=0 " + helper + " kill " +
+                                          std::to_string(n) + " " + table_path + " pack 2>&1",
+                                      &out);
+    EXPECT_NE(status, 0) << out;
+    area = table_open(table_path);
+    ASSERT_GE(area, 0);
+    std::string message;
+    EXPECT_EQ(structural_cdx_open(area, &message), kStructuralRebuilt) << message;
+    ASSERT_FALSE(table_read_only(area)) << message;
+    file = structural_cdx_file(area);
+    ASSERT_GE(file, 0);
+    const int32_t count = table_record_count(area);
+    EXPECT_TRUE(count == 20000 || count == 20000 - 869) << count;
+    expect_right("pack killed at change " + std::to_string(n), n == changes / 2);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Another engine reading or changing the index holds its index lock (FoxPro's byte, or
 // the Clipper-scheme byte): a write here waits for it, and given up it changes
 // nothing; while this program holds the index, the other engine is refused both.
