@@ -19,10 +19,14 @@
 
 #include "engine/bulk_marks.h"
 #include "engine/cdx.h"
+#include "engine/expr.h"
+#include "engine/index_order.h"
+#include "engine/record_filter.h"
 #include "base/lock_wait_hook.h"
 #include "engine/structural_cdx.h"
 #include "engine/table.h"
 #include "engine/table_insert.h"
+#include "engine/table_order.h"
 #include "engine/table_pack.h"
 #include "structure/change_structure.h"
 #include "structure/field_table.h"
@@ -491,6 +495,48 @@ TEST_F(StructuralCdx, OtherEnginesIndexLocksHoldTheWriteBack) {
     ASSERT_EQ(cdx_flush(file), 0);
   }
   expect_right("after the locks");
+}
+
+// A tag in charge of the order: top, bottom and skip follow it, and a filter built in
+// that order lists the passing records in the tag's order, as Perl reads the tag.
+TEST_F(StructuralCdx, TagOrdersMovesAndTheFilter) {
+  copy("orders");
+  open();
+  if (HasFatalFailure()) return;
+  std::vector<int32_t> cust;
+  for (const std::string& line : perl_lines(index_path, "CUST", 'C')) cust.push_back(std::stoi(line));
+  ASSERT_EQ(cust.size(), 20000u);
+  table_select(area);
+  order_select(order_of_cdx_tag(cdx_tag_by_name(file, "CUST")));
+  ASSERT_TRUE(order_is_cdx(table_area(area)->order));
+  ASSERT_EQ(table_top(area), kMoved);
+  EXPECT_EQ(table_recno(area), cust.front());
+  ASSERT_EQ(table_skip(area, 1), kMoved);
+  EXPECT_EQ(table_recno(area), cust[1]);
+  ASSERT_EQ(table_skip(area, 999), kMoved);
+  EXPECT_EQ(table_recno(area), cust[1000]);
+  ASSERT_EQ(table_skip(area, -500), kMoved);
+  EXPECT_EQ(table_recno(area), cust[500]);
+  ASSERT_EQ(table_bottom(area), kMoved);
+  EXPECT_EQ(table_recno(area), cust.back());
+  EXPECT_EQ(table_skip(area, 1), kPastEnd);
+  // From a record reached by number, a skip starts at its entry.
+  ASSERT_EQ(table_go(area, cust[7000]), kMoved);
+  ASSERT_EQ(table_skip(area, 1), kMoved);
+  EXPECT_EQ(table_recno(area), cust[7001]);
+  // The filter in the tag's order.
+  unsigned char* form = nullptr;
+  ASSERT_GE(expr_compile("PAID .AND. QTY > 100", &form), 0);
+  std::vector<int32_t> listed;
+  ASSERT_EQ(filter_build(area, form, &listed, nullptr), kFilterBuilt);
+  expr_free(form);
+  std::vector<int32_t> want;
+  for (int32_t r : cust) {
+    ASSERT_EQ(table_go(area, r), kMoved);
+    if (get("PAID") == "T" && std::stoi(get("QTY")) > 100) want.push_back(r);
+  }
+  EXPECT_EQ(listed, want);
+  order_select(-1);
 }
 
 // notes.cdx (one tag over a table with a memo file) through edits and appends.
