@@ -539,6 +539,35 @@ TEST_F(StructuralCdx, TagOrdersMovesAndTheFilter) {
   order_select(-1);
 }
 
+// A tag whose condition names the delete flag (the common FOR .NOT. DELETED()): marking
+// records, one by one or all at once, takes them out of it and puts them back.
+TEST_F(StructuralCdx, MarksMoveRecordsOutOfATagOnTheDeleteFlag) {
+  table_path = dir.file("marks.dbf");
+  index_path = dir.file("marks.cdx");
+  area = testing::make_table(table_path, {testing::field_spec("NAME", 'C', 12)});
+  ASSERT_GE(area, 0);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(testing::put_record(area, {"name " + std::to_string(i * 7919 % 500)}), 0);
+  table_select(area);
+  ASSERT_GE(cdx_create(index_path, {{"LIVE", "NAME", ".NOT. DELETED()", false, false},
+                                    {"ALL", "UPPER(NAME)", "", false, true}},
+                       true),
+            0);
+  table_unlock(area, -1);
+  ASSERT_EQ(table_set_header_flags(area, kTableHasStructuralIndex), 0);
+  table_close(area);
+  open();
+  if (HasFatalFailure()) return;
+  std::vector<int32_t> some = {1, 2, 3, 250, 499, 500};
+  EXPECT_GE(table_mark_records(area, kMarkAll, &some, nullptr), 0);
+  expect_right("some marked");
+  if (HasFatalFailure()) return;
+  EXPECT_GE(table_mark_records(area, kInvertAll, nullptr, nullptr), 0);
+  expect_right("every mark turned over");
+  if (HasFatalFailure()) return;
+  EXPECT_GE(table_mark_records(area, kUnmarkAll, nullptr, nullptr), 0);
+  expect_right("every mark taken off");
+}
+
 // notes.cdx (one tag over a table with a memo file) through edits and appends.
 TEST_F(StructuralCdx, NotesKeptRight) {
   copy("notes");
