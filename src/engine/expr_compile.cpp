@@ -296,6 +296,12 @@ bool compile_operand(Compiler& c) {
       return compile_operand(c) && emit_code(c, kExprNot);
     }
   }
+  // FoxPro's short form of .NOT. (FOR !DELETED() in many of its compound indexes); "!="
+  // is the operator and never starts an operand.
+  if (first == '!' && t[c.pos + 1] != '=') {
+    c.pos += 1;
+    return compile_operand(c) && emit_code(c, kExprNot);
+  }
   if (is_identifier(first)) {
     int run_end = c.pos;
     while (is_identifier(t[run_end])) ++run_end;

@@ -539,7 +539,7 @@ TEST_F(StructuralCdx, TagOrdersMovesAndTheFilter) {
   order_select(-1);
 }
 
-// A tag whose condition names the delete flag (the common FOR .NOT. DELETED()): marking
+// A tag whose condition names the delete flag (FoxPro's common FOR !DELETED()): marking
 // records, one by one or all at once, takes them out of it and puts them back.
 TEST_F(StructuralCdx, MarksMoveRecordsOutOfATagOnTheDeleteFlag) {
   table_path = dir.file("marks.dbf");
@@ -548,7 +548,7 @@ TEST_F(StructuralCdx, MarksMoveRecordsOutOfATagOnTheDeleteFlag) {
   ASSERT_GE(area, 0);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(testing::put_record(area, {"name " + std::to_string(i * 7919 % 500)}), 0);
   table_select(area);
-  ASSERT_GE(cdx_create(index_path, {{"LIVE", "NAME", ".NOT. DELETED()", false, false},
+  ASSERT_GE(cdx_create(index_path, {{"LIVE", "NAME", "!DELETED()", false, false},
                                     {"ALL", "UPPER(NAME)", "", false, true}},
                        true),
             0);
