@@ -264,6 +264,16 @@ void memo_switch(FormState& s) {
   enter(s, false);
 }
 
+// Ctrl-PgDn on a memo field opens its viewer even when the memo is empty (entering the
+// field opens it only for a memo that has text), so that a first text can be written.
+void memo_open(FormState& s) {
+  Field* f = field_get(s.field);
+  if (f->type != 'M' || !f->on_enter || s.memo_number) return;
+  f->on_enter(s.field, s.text, f->on_enter_arg);
+  win_select(s.window);
+  s.p = 0;
+}
+
 // Command keys: where the cursor goes, or whether the form ends.
 Move program_command(FormState& s, int key, int* target) {
   switch (key) {
@@ -288,6 +298,7 @@ Move program_command(FormState& s, int key, int* target) {
       }
       return Move::kNone;
     case kKeyF5: memo_switch(s); return Move::kNone;
+    case kKeyCtrlPgDn: memo_open(s); return Move::kNone;
     case kKeyF6:
       char_code_display = !char_code_display;
       if (!char_code_display) {
