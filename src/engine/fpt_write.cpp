@@ -150,17 +150,7 @@ uint32_t fpt_field_block(int area, int field, const unsigned char* record) {
   const unsigned char* p = record + f.offset;
   if (f.length == 4)
     return get_le32(p);
-  uint64_t n = 0;
-  bool digits = false;
-  for (int i = 0; i < f.length; ++i) {
-    unsigned char c = p[i];
-    if (c == ' ' && !digits) continue;
-    if (c < '0' || c > '9') break;
-    digits = true;
-    n = n * 10 + (c - '0');
-    if (n > 0xFFFFFFFFull) return 0;
-  }
-  return static_cast<uint32_t>(n);
+  return memo_block_from_text(p, f.length);
 }
 
 void fpt_field_store(int area, int field, uint32_t block, unsigned char* record) {
@@ -171,11 +161,7 @@ void fpt_field_store(int area, int field, uint32_t block, unsigned char* record)
     put_le32(p, block);
     return;
   }
-  std::memset(p, ' ', f.length);
-  if (block == 0) return;
-  std::string digits = std::to_string(block);
-  if (digits.size() > f.length) return;
-  std::memcpy(p + f.length - digits.size(), digits.data(), digits.size());
+  memo_block_to_text(block, p, f.length);
 }
 
 int fpt_store_memo(int area, int field, const void* text, size_t length) {

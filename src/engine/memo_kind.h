@@ -39,6 +39,12 @@ const char* memo_kind_name(MemoKind kind);
 bool memo_field(int area, int field);
 // The block number the field of `record` (a whole record of the area) names, 0 none.
 uint32_t memo_field_block(int area, int field, const unsigned char* record);
+// A memo field's text as the block number it names: digits after leading blanks, up to
+// the first other byte; 0 for blanks or a number past 32 bits.
+uint32_t memo_block_from_text(const unsigned char* text, int length);
+// The block number as that text, right-aligned in blanks; all blanks for 0 or for a
+// number too long for the field.
+void memo_block_to_text(uint32_t block, unsigned char* text, int length);
 // Makes the field of `record` name `block` (0: no memo, blanks).
 void memo_field_store(int area, int field, uint32_t block, unsigned char* record);
 

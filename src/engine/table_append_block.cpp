@@ -52,8 +52,7 @@ int table_append_records(int area, const unsigned char* records, int32_t count,
   const int32_t first = static_cast<int32_t>(existing) + 1;
   bool region = false;
   if (wa->lock_state != kWholeFileLock) {
-    int rc = lock_region(wa->handle, kLockBase + first, count, false);
-    if (rc != 0) {
+    if (lock_region(wa->handle, kLockBase + first, count, false) != kLockGranted) {
       // Someone holds one of them: take the ordinary path, which waits record by record.
       table_unlock(area, 0);
       return append_one_by_one(area, records, count, appended);
