@@ -12,9 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/configuration.h"
-#include "core/globals.h"
-#include "core/main_screen.h"
 #include "engine/table.h"
 #include "kit/screen.h"
 #include "kit/window.h"
@@ -22,6 +19,8 @@
 #include "platform/display_picture.h"
 #include "platform/key_codes.h"
 #include "platform/sixel_image.h"
+#include "session/session.h"
+#include "session/view_state.h"
 #include "support/customer_table.h"
 #include "tools/chart.h"
 #include "tools/chart_screen.h"

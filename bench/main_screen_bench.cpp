@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
-#include "core/jobs.h"
+#include "app/jobs.h"
 #include "engine/table.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 
 namespace {
 

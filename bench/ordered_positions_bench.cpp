@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/index_commands.h"
-#include "commands/visible_positions.h"
 #include "engine/ntx.h"
 #include "engine/table.h"
+#include "session/ordered_positions.h"
+#include "session/visible_positions.h"
 
 namespace {
 

@@ -1,12 +1,9 @@
 // The record commands' shared prompts. See command_dialogs.h.
 #include "commands/command_dialogs.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <vector>
 
-#include "core/globals.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/input_field.h"
@@ -14,34 +11,25 @@
 #include "kit/window.h"
 #include "platform/failure_reason.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 
 namespace kovu {
 
-std::string table_full_path() {
-  WorkArea* wa = table_area(current_area);
-  std::string name = wa && wa->name ? wa->name : table_path;
-  if (!name.empty() && name[0] == '/') return name;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return name;
-  std::string dir = cwd;
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 int dialog_open(int top, int left, int bottom, int right, const char* title) {
   uint32_t attr = colour(kColourDialogWindow);
-  return win_open(top, left, bottom, right, attr, kDoubleFrame, attr, title, attr, 0, 1);
+  return win_open({.top = top, .left = left, .bottom = bottom, .right = right, .attribute = attr,
+                   .frame = kDoubleFrame, .frame_attr = attr, .title = title,
+                   .title_attr = attr, .shadow = true});
 }
 
 bool exclusive_or_say(int area) {
-  int rc = table_exclusive_begin(area);
-  if (rc == 0) return true;
-  std::string text = rc == -2 ? std::string(kOpenElsewhereText)
+  LockResult rc = table_exclusive_begin(area);
+  if (rc == kLockGranted) return true;
+  std::string text = rc == kLockRefused ? std::string(kOpenElsewhereText)
                               : with_failure_reason("The table cannot be used exclusively");
   message_box(10, 15, 15, 60, colour(kColourError), " Error ", text.c_str());
   return false;
 }
-
-bool form_accepted(int key) { return key == kKeyEnter || key == kKeyCtrlW; }
 
 int ask_number(int top, int left, int bottom, int right, const char* title,
                const char* prompt, int32_t* value) {

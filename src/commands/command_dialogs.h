@@ -12,9 +12,6 @@
 
 namespace kovu {
 
-// The main screen's table as a full path (the name it was opened by, made absolute).
-std::string table_full_path();
-
 int dialog_open(int top, int left, int bottom, int right, const char* title);
 
 // Takes the exclusive form of the table for work that rewrites it (pack, zap, insert),
@@ -22,8 +19,6 @@ int dialog_open(int top, int left, int bottom, int right, const char* title);
 // open in another program") and answers false. A true answer is ended with
 // table_exclusive_end.
 bool exclusive_or_say(int area);
-// True when form_read's ending key accepts what was typed.
-bool form_accepted(int key);
 
 // One number after `prompt` on inner row 1. 1 entered, 0 given up.
 int ask_number(int top, int left, int bottom, int right, const char* title,

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "commands/visible_positions.h"
-#include "core/globals.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/palette.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 

@@ -1,21 +1,13 @@
-// The filter command (Shift-F10) and the rebuild after commands that change the table
-// or its order.
-//
-// The list is built in blocks of records (or through the controlling index) by the
-// engine, with no limit on its length; slot 0 of the list is unused, so slot k holds
-// the k-th passing record. The interactive build shows its progress in the prompt's
-// window, and a build stopped with Esc and Cancel leaves the filter as it was. A record
-// on which the expression cannot be evaluated does not pass, unless it is the first
-// one, when the expression is taken as unusable.
+// The filter command (Shift-F10): the prompt, "OFF", and the build of the list
+// (session/filter_list.h), which shows its progress in the prompt's window; a build
+// stopped with Esc and Cancel leaves the filter as it was.
 #include "commands/filter_command.h"
 
 #include <cstring>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "commands/command_dialogs.h"
-#include "commands/visible_positions.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
 #include "engine/expr.h"
 #include "engine/record_filter.h"
 #include "engine/table.h"
@@ -24,6 +16,8 @@
 #include "kit/palette.h"
 #include "kit/progress_bar.h"
 #include "kit/window.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 
@@ -32,53 +26,13 @@ std::string filter_expression;
 namespace {
 
 constexpr int kExpressionLength = 80;
-std::string applied_expression;  // the expression of the list in force
-
-void error_box(const char* text) {
-  message_box(10, 15, 15, 60, colour(kColourError), " ERROR ", text);
-}
-
-std::string trimmed_right(const std::string& text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
 
 bool is_off(const std::string& text) {
-  std::string t = trimmed_right(text);
+  std::string t = text_trim_right(text);
   if (t.size() != 3) return false;
   for (size_t i = 0; i < 3; ++i)
     if ((t[i] & ~0x20) != "OFF"[i]) return false;
   return true;
-}
-
-// Compiles and builds; the filter state changes only when the build says what it is.
-int build(const std::string& expression, const Progress* progress) {
-  int area = current_area;
-  table_select(area);
-  unsigned char* form = nullptr;
-  if (expr_compile(expression.c_str(), &form) < 0) {
-    error_box("Error in filter expression");
-    return -1;
-  }
-  std::vector<int32_t> passed;
-  int rc = filter_build(area, form, &passed, progress);
-  expr_free(form);
-  if (rc == kFilterNotLogical) {
-    filter_off();
-    error_box("Type mismatch or not expression");
-    return -1;
-  }
-  if (rc == kFilterStopped) return -1;  // the user stopped it: the filter stays as it was
-  if (rc != kFilterBuilt) {
-    filter_off();
-    error_box("The table cannot be read");
-    return -1;
-  }
-  filter_list.assign(1, 0);
-  filter_list.insert(filter_list.end(), passed.begin(), passed.end());
-  filter_count = static_cast<int32_t>(passed.size());
-  applied_expression = expression;
-  return 0;
 }
 
 // Asks for the expression; false on Esc (the window is closed then, else left open).
@@ -107,16 +61,9 @@ bool prompt(std::string* typed, int* opened) {
 
 }  // namespace
 
-int filter_apply(bool reapply) {
+int filter_apply() {
   int area = current_area;
   if (!table_area(area)) return -1;
-  if (reapply) {
-    if (filter_count < 0) return 1;
-    int32_t recno = table_recno(area);
-    int rc = build(applied_expression, nullptr);
-    if (recno > 0) table_go(area, recno);
-    return rc;
-  }
   int32_t recno = table_recno(area);
   std::string typed;
   int rc = filter_count >= 0 ? 0 : 1;
@@ -128,10 +75,10 @@ int filter_apply(bool reapply) {
       rc = 1;
     } else {
       // A long build shows its progress in the prompt's window; Esc may stop it.
-      filter_expression = trimmed_right(typed);
+      filter_expression = text_trim_right(typed);
       ProgressBar bar = progress_bar(window, 2, 12, 41);
       Progress progress = progress_of(&bar);
-      rc = build(filter_expression, &progress);
+      rc = filter_list_build(filter_expression, &progress);
     }
     win_close(window);
   }
@@ -140,7 +87,7 @@ int filter_apply(bool reapply) {
 }
 
 void run_filter(CommandCall& call) {
-  call.done = filter_apply(false) == 0;
+  call.done = filter_apply() == 0;
 }
 
 }  // namespace kovu

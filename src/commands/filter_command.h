@@ -1,5 +1,6 @@
-// The filter of the main screen: the expression the user gave and the list of the
-// records that passed it (visible_positions.h holds the list and its count).
+// The filter command of the main screen (Shift-F10): the prompt for the expression,
+// "OFF", and the build of the filter list (session/filter_list.h holds the list, its
+// count and the expression in force).
 //
 // The expression typed last is offered again at the next prompt; the expression of
 // the filter in force is kept apart, so a typing mistake that did not compile never
@@ -8,14 +9,16 @@
 
 #include <string>
 
+#include "session/command_call.h"
+
 namespace kovu {
+
+void run_filter(CommandCall&);  // Shift-F10
 
 extern std::string filter_expression;  // offered at the prompt, at most 80 characters
 
-// reapply false: the interactive command (prompt, "OFF", build). reapply true: builds
-// the list again from the expression in force, without a prompt; nothing while the
-// filter is off. Returns 0 when a filter is in force afterwards, 1 off, -1 an error
-// was shown.
-int filter_apply(bool reapply);
+// The interactive command: the prompt, "OFF" or the build. Returns 0 when a filter is
+// in force afterwards, 1 off, -1 an error was shown.
+int filter_apply();
 
 }  // namespace kovu

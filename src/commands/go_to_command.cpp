@@ -3,23 +3,25 @@
 // Go to field takes a number counted over the fields the screen shows, or a field
 // name; a name of a field that is hidden leads nowhere and says so, since there is no
 // column to scroll to.
+#include "commands/go_to_command.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/text_routines.h"
 #include "commands/command_dialogs.h"
-#include "commands/visible_positions.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
-#include "core/main_screen.h"
 #include "engine/field_access.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/input_field.h"
 #include "kit/palette.h"
 #include "kit/window.h"
+#include "session/session.h"
+#include "session/view_state.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 
@@ -54,12 +56,8 @@ void run_go_to_field(CommandCall& call) {
   int key = form_read();
   win_close(window);
   if (!form_accepted(key)) return;
-  std::string typed(text, 11);
-  for (char& c : typed)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  size_t a = typed.find_first_not_of(' ');
-  if (a == std::string::npos) return;
-  typed = typed.substr(a, typed.find_last_not_of(' ') - a + 1);
+  std::string typed = text_upper(text_trim(std::string_view(text, 11)));
+  if (typed.empty()) return;
   char message[64];
   if (std::isdigit(static_cast<unsigned char>(typed[0])) || typed[0] == '-' || typed[0] == '+') {
     int n = std::atoi(typed.c_str());

@@ -17,13 +17,13 @@
 // otherwise, or one that is not an index at all) is refused with the reason and left as
 // it is; a damaged one is rebuilt. Every failure names its reason on the lines after
 // the message.
+#include "commands/index_command.h"
+
 #include <cstring>
 #include <string>
 
-#include "commands/index_commands.h"
+#include "base/text_routines.h"
 #include "commands/write_report.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
 #include "engine/expr.h"
 #include "engine/ntx.h"
 #include "engine/table.h"
@@ -35,6 +35,9 @@
 #include "platform/failure_reason.h"
 #include "platform/file_names.h"
 #include "platform/key_codes.h"
+#include "session/filter_list.h"
+#include "session/ordered_positions.h"
+#include "session/session.h"
 
 namespace kovu {
 
@@ -43,21 +46,6 @@ namespace {
 constexpr int kNameLength = 12;
 constexpr int kExpressionLength = 80;
 constexpr int kExpressionShown = 20;
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && is_blank(s[b])) ++b;
-  while (e > b && (is_blank(s[e - 1]) || s[e - 1] == '\0')) --e;
-  return s.substr(b, e - b);
-}
-
-std::string upper_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // ".ntx", or ".NTX" for a name written in capitals, so that the file keeps the look
 // of the name it was made from.
@@ -75,7 +63,10 @@ std::string ntx_extension_for(const std::string& name) {
 // the input after it.
 int open_line_dialog(int top, int left, int bottom, int right, uint32_t colour,
                      const char* title, const char* label) {
-  int window = win_open(top, left, bottom, right, colour, kDoubleFrame, colour, title, colour, 0, 1);
+  int window = win_open({.top = top, .left = left, .bottom = bottom, .right = right,
+                         .attribute = colour, .frame = kDoubleFrame,
+                         .frame_attr = colour, .title = title, .title_attr = colour,
+                         .shadow = true});
   win_write(1, 1, label);
   return window;
 }
@@ -101,18 +92,11 @@ void show_notice(int window, const char* text) {
   display_flush();
 }
 
+// The refusal for another program's exclusive use is a one-line text too long for the
+// box: it gets a wider one, centred, rather than being broken. A text with a reason is
+// broken into lines.
 void result_box(uint32_t attr, const char* title, const std::string& text) {
-  // The refusal for another program's exclusive use is a one-line text too long for
-  // the box: it gets a wider one, centred, rather than being broken. Text and frame
-  // take the box's width less 7 columns. A text with a reason is broken into lines.
-  int length = static_cast<int>(text.size());
-  if (text.find('\n') == std::string::npos && length > 38 && length + 9 < 80) {
-    int left = (80 - (length + 9)) / 2;
-    message_box(10, left, 15, left + length + 9, attr, title, text.c_str());
-    return;
-  }
-  std::string fitted = fit_message(text);
-  message_box(10, 15, 15, 60, attr, title, fitted.c_str());
+  message_box_fitted(attr, title, text, MessageFit::kWidenOneLine);
 }
 
 // True when the last open failed because another program holds the file exclusively.
@@ -146,7 +130,7 @@ std::string reindex_opened(int window, int handle, bool* error) {
   std::string result = with_failure_reason("Error in reindex process!");
   table_unlock(current_area, -1);
   table_select(current_area);
-  if (rc == -2) {
+  if (rc == kLockRefused) {
     // Nothing was touched: the index stays open and in charge.
     *error = true;
     set_order(handle);
@@ -159,7 +143,7 @@ std::string reindex_opened(int window, int handle, bool* error) {
     return result;
   }
   set_order(handle);
-  reapply_filter_if_on();
+  filter_rebuild();
   return "Reindex sucessesfuly completed";
 }
 
@@ -172,7 +156,7 @@ std::string create_missing(const std::string& path, uint32_t dialog_colour, bool
   int key = read_line(kLabel, text, kExpressionLength, kExpressionShown);
   std::string result;
   if (key != kKeyEsc) {
-    std::string expression = upper_ascii(trim(text));
+    std::string expression = text_upper(text_trim(text, Blank::kSpaceTabOrNul));
     unsigned char* compiled = nullptr;
     if (expression.empty() || expr_compile(expression.c_str(), &compiled) < 0) {
       *error = true;
@@ -191,7 +175,7 @@ std::string create_missing(const std::string& path, uint32_t dialog_colour, bool
       } else if (handle < 0) {
         result = failed;
       } else {
-        reapply_filter_if_on();
+        filter_rebuild();
         result = "Index file sucessesfuly created!";
       }
     }
@@ -208,16 +192,17 @@ IndexFileName index_file_for_update(const std::string& typed, const std::string&
   if (cut != std::string::npos) name.erase(0, cut + 1);
   size_t dot = name.find('.');
   if (dot != std::string::npos) name.erase(dot);
-  while (!name.empty() && (is_blank(name.back()) || name.back() == '\0')) name.pop_back();
+  name = text_trim_right(name, Blank::kSpaceTabOrNul);
   IndexFileName result;
-  if (name.empty() || is_blank(name[0])) return result;
+  // A name that begins with a blank names no file the user can see.
+  if (name.empty() || name[0] == ' ' || name[0] == '\t') return result;
   result.short_name = name + ntx_extension_for(name);
   result.path = directory_of(table_path) + result.short_name;
   return result;
 }
 
 std::string index_file_to_open(const std::string& typed) {
-  std::string name = trim(typed);
+  std::string name = text_trim(typed, Blank::kSpaceTabOrNul);
   if (name.empty()) return name;
   size_t file_start = name.rfind('/');
   file_start = file_start == std::string::npos ? 0 : file_start + 1;
@@ -266,7 +251,7 @@ void index_or_reindex(int row, int column, uint32_t dialog_colour) {
     result = kExclusiveElsewhereText;
   } else if (problem == kNtxNoFile) {
     set_order(-1);
-    std::string question = "File not found.~CREATE " + upper_ascii(file.short_name) + "?";
+    std::string question = "File not found.~CREATE " + text_upper(file.short_name) + "?";
     if (ask_ok_cancel(10, 10, nullptr, question.c_str(), "", 0) == 1)
       result = create_missing(file.path, dialog_colour, &error);
   } else {
@@ -313,7 +298,7 @@ void open_or_close_index() {
     set_order(-1);
     result_box(colour(kColourInformation), "", "All index closed");
   }
-  reapply_filter_if_on();
+  filter_rebuild();
 }
 
 void run_index_or_reindex(CommandCall& call) {

@@ -7,14 +7,15 @@
 // Down, PgUp, PgDn, Home and End move through them, and an arrow on the right frame
 // tells that more lie above or below. A name too long for its row is shown as "/.../"
 // and its last component, like the title line does.
+#include "commands/index_info.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "commands/index_commands.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
-#include "core/main_screen.h"
+#include "base/text_routines.h"
+#include "commands/index_command.h"
+#include "commands/panel_key.h"
 #include "engine/ntx.h"
 #include "engine/ntx_format.h"
 #include "kit/dialogs.h"
@@ -24,6 +25,8 @@
 #include "kit/window.h"
 #include "platform/file_names.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
+#include "session/view_state.h"
 
 namespace kovu {
 
@@ -47,8 +50,8 @@ std::vector<std::string> info_lines(int area) {
   for (int handle : open_indexes(area)) {
     IndexHandle* ix = ntx_handle(handle);
     if (!ix) continue;
-    std::string expression(hdr_expression(ix), strnlen(hdr_expression(ix), kNtxMaxExpression));
-    while (!expression.empty() && expression.back() == ' ') expression.pop_back();
+    std::string expression = text_trim_right(
+        std::string_view(hdr_expression(ix), strnlen(hdr_expression(ix), kNtxMaxExpression)));
     lines.push_back(fitted_name("Name of Index File: ", ix->name));
     // An index set aside is still open, but orders nothing until it is rebuilt.
     lines.push_back("Expression: " + expression +
@@ -94,8 +97,10 @@ void index_info() {
   const int wanted_bottom = kTop + 1 + 1 + static_cast<int>(lines.size());
   const int bottom = wanted_bottom < last_panel_row() ? wanted_bottom : last_panel_row();
   const uint32_t attr = colour(kColourTableInfo);
-  int window = win_open(kTop, kLeft, bottom, kRight, attr, kDoubleFrame, attr, " Index File Info ",
-                        attr, 0, 1);
+  int window = win_open({.top = kTop, .left = kLeft, .bottom = bottom, .right = kRight,
+                         .attribute = attr, .frame = kDoubleFrame,
+                         .frame_attr = attr, .title = " Index File Info ",
+                         .title_attr = attr, .shadow = true});
   if (window < 0) return;
   const int shown = bottom - kTop - 2;  // text rows below the empty first one
   // The rows that can start a page are those of an index's first line.

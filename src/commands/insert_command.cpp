@@ -3,18 +3,19 @@
 //
 // The current record is taken by its record number; with a controlling index the
 // screen then moves to wherever the inserted record stands in the index's order.
+#include "commands/insert_command.h"
+
 #include <cstring>
 #include <vector>
 
 #include "commands/command_dialogs.h"
 #include "commands/record_insert.h"
-#include "commands/visible_positions.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
 #include "engine/binary_fields.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/palette.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 
@@ -29,7 +30,7 @@ void run_insert_record(CommandCall& call) {
                            "What record insert?", "", 0, 1);
   if (what == 0) return;
   const int32_t current = call.recno;
-  if (current < 1 || table_go(area, current) != 0) return;
+  if (current < 1 || table_go(area, current) != kMoved) return;
   wa = table_area(area);
   std::vector<unsigned char> bytes(wa->record_length, ' ');
   binary_fields_blank(wa, bytes.data());
@@ -40,7 +41,7 @@ void run_insert_record(CommandCall& call) {
     if (!ask_number(10, 15, 14, 65, " Record for Insert ", " Input record number:", &chosen))
       return;
     if (chosen < 1 || chosen > table_record_count(area)) return;
-    if (table_go(area, chosen) != 0) return;
+    if (table_go(area, chosen) != kMoved) return;
     wa = table_area(area);
     std::memcpy(bytes.data(), wa->record, wa->record_length);
   }

@@ -6,18 +6,19 @@
 // lock, skipping records another program holds. The range mark rewrites each record
 // through the table layer, so open indexes see it; numbers outside the table are
 // brought inside it.
+#include "commands/marks_command.h"
+
 #include <cstdint>
 
 #include "commands/command_dialogs.h"
-#include "commands/visible_positions.h"
 #include "commands/write_report.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
 #include "engine/bulk_marks.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/palette.h"
 #include "platform/failure_reason.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 
@@ -58,7 +59,7 @@ void run_mark_range(CommandCall& call) {
   bool failed = false, stale = false;
   std::string first_failure;
   for (int32_t r = first; r <= last; ++r) {
-    if (table_go(area, r) != 0) {
+    if (table_go(area, r) != kMoved) {
       if (!failed) first_failure = failure_reason();
       failed = true;
       continue;  // a record that cannot be read is never written back

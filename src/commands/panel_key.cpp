@@ -1,7 +1,7 @@
 // The wait of the information panels: the next key, or Esc for a click on the panel's
 // close box. Clicks are read through the choice-bar engine, which takes the release
 // position, so a click whose press and release come in one report still counts.
-#include "commands/index_commands.h"
+#include "commands/panel_key.h"
 
 #include "kit/dialogs.h"
 #include "kit/input.h"

@@ -9,8 +9,6 @@
 
 #include "commands/command_dialogs.h"
 #include "commands/rewrite_report.h"
-#include "commands/visible_positions.h"
-#include "core/globals.h"
 #include "engine/table.h"
 #include "engine/table_insert.h"
 #include "engine/table_pack.h"
@@ -20,6 +18,8 @@
 #include "kit/text_fit.h"
 #include "kit/window.h"
 #include "platform/failure_reason.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 

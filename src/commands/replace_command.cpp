@@ -9,30 +9,31 @@
 // changed and written back a block at a time under the whole-file lock; otherwise each
 // record is read under its own lock and written through the table layer, so the
 // indexes follow. A record that cannot be read is never written back.
+#include "commands/replace_command.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "commands/command_dialogs.h"
 #include "commands/pick_field.h"
-#include "commands/visible_positions.h"
 #include "commands/write_report.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
-#include "core/record_form.h"
 #include "engine/binary_fields.h"
 #include "engine/field_access.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
-#include "platform/clock.h"
-#include "platform/failure_reason.h"
-#include "platform/file_io.h"
 #include "kit/field_input_setup.h"
 #include "kit/input_field.h"
 #include "kit/palette.h"
 #include "kit/progress_bar.h"
 #include "kit/window.h"
+#include "platform/clock.h"
+#include "platform/failure_reason.h"
+#include "platform/file_io.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 
@@ -175,7 +176,7 @@ void replace_by_record(ReplaceJob& job, const Progress* progress) {
       if (read && job.with_search &&
           !field_holds(block.data() + i * length + f.offset, f.length, job.wanted))
         continue;
-      if (table_go(job.area, recno) != 0) {
+      if (table_go(job.area, recno) != kMoved) {
         job.failed = true;
         continue;
       }
@@ -229,10 +230,8 @@ void replace_command(CommandCall& call, bool with_search) {
     std::string title = " Search in field " + name + " ";
     if (!ask_value(title.c_str(), "Enter data to search for:", index, &wanted)) return;
     // A binary value (Visual FoxPro) is its bytes, blanks among them: it is found whole.
-    if (binary_kind(table_area(area)->fields[index]) == BinaryKind::kNone) {
-      size_t end = wanted.find_last_not_of(' ');
-      wanted = end == std::string::npos ? std::string() : wanted.substr(0, end + 1);
-    }
+    if (binary_kind(table_area(area)->fields[index]) == BinaryKind::kNone)
+      wanted = text_trim_right(wanted);
   }
   std::string replacement;
   std::string title = " Replace field <" + name + "> ";
@@ -254,7 +253,7 @@ void replace_command(CommandCall& call, bool with_search) {
   Progress progress = progress_of(&bar);
   progress_show(&progress, 0, count > 0 ? count : 1);
   if (first <= last) {
-    if (table_area(area)->first_index < 0 && table_lock(area, -1, false) == 0) {
+    if (table_area(area)->first_index < 0 && table_lock(area, -1, false) == kLockGranted) {
       replace_in_blocks(job, &progress);
       table_unlock(area, -1);
     } else {

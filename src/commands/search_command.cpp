@@ -11,11 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "commands/command_dialogs.h"
 #include "commands/pick_field.h"
-#include "commands/visible_positions.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
 #include "engine/binary_fields.h"
 #include "engine/table.h"
 #include "engine/table_order.h"
@@ -25,6 +23,8 @@
 #include "kit/palette.h"
 #include "kit/progress_bar.h"
 #include "kit/window.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 
@@ -40,12 +40,6 @@ std::string field_name(int index) {
   WorkArea* wa = table_area(current_area);
   if (!wa || index < 0 || index >= wa->field_count) return std::string();
   return wa->fields[index].name;
-}
-
-std::string trimmed(const std::string& text) {
-  size_t a = text.find_first_not_of(' ');
-  if (a == std::string::npos) return std::string();
-  return text.substr(a, text.find_last_not_of(' ') - a + 1);
 }
 
 // The prompt of a new search; false when there is nothing to search for.
@@ -69,7 +63,7 @@ bool ask_search_text(int row, int col) {
   if (!form_accepted(key)) return false;
   std::string typed(text, kSearchLength);
   search_upper_case(reinterpret_cast<unsigned char*>(typed.data()), typed.size());
-  search_text = trimmed(typed);
+  search_text = text_trim(typed);
   return !search_text.empty();
 }
 
@@ -98,11 +92,11 @@ bool record_matches(const WorkArea* wa, const std::string& text, int field) {
 // Position by position through the screen's order: 0 none, -1 failure, -2 stopped.
 int32_t scan_in_shown_order(int area, int32_t start, int32_t count, const Progress* progress) {
   bool ordered = filter_count < 0;  // through the index, skipping from record to record
-  int rc = ordered ? table_top(area) : go_to_position(area, start);
-  if (ordered && rc == 0 && start > 1) rc = table_skip(area, start - 1);
+  Move rc = ordered ? table_top(area) : go_to_position(area, start);
+  if (ordered && rc == kMoved && start > 1) rc = table_skip(area, start - 1);
   for (int32_t p = start; p <= count; ++p) {
     if (p > start) rc = ordered ? table_skip(area, 1) : go_to_position(area, p);
-    if (rc != 0) return rc == 3 || rc == 1 ? 0 : -1;
+    if (rc != kMoved) return rc == kPastEnd || rc == kNoRecord ? 0 : -1;
     if (record_matches(table_area(area), search_text, search_field)) return p;
     if ((p & 255) == 0) {
       progress_show(progress, p, count);
@@ -135,7 +129,7 @@ int32_t search_scan(int row, int col, int32_t start) {
     progress_show(&progress, 0, total > 0 ? total : 1);
     if (filter_count < 0 && wa->order < 0) {
       found = table_find_text(area, start, count, search_text, search_field, &progress);
-      if (found > 0 && table_go(area, found) != 0) found = -1;
+      if (found > 0 && table_go(area, found) != kMoved) found = -1;
     } else {
       found = scan_in_shown_order(area, start, count, &progress);
     }

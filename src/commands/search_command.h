@@ -6,7 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "session/command_call.h"
+
 namespace kovu {
+
+void run_search(CommandCall&);           // F7: found = position
+void run_search_in_field(CommandCall&);  // Ctrl-F7
+void run_continue_search(CommandCall&);  // Shift-F7, Ctrl-L
+// Forgets the text of the last search.
+void forget_search_text();
 
 extern std::string search_text;  // upper-cased a-z, trimmed; empty: nothing to continue
 extern int search_field;         // 0-based field index, or kSearchAllFields

@@ -5,13 +5,13 @@
 // date as written on the last change); the record count is the one the file's length
 // gives, as everywhere else. Below them: the code page the table's text is read in,
 // and the one it is shown in while Ctrl-F6 shows it otherwise.
+#include "commands/table_info.h"
+
 #include <cstdio>
 #include <string>
 
-#include "commands/index_commands.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
-#include "core/main_screen.h"
+#include "base/byte_order.h"
+#include "commands/panel_key.h"
 #include "engine/table.h"
 #include "engine/table_code_page.h"
 #include "kit/dialogs.h"
@@ -23,6 +23,9 @@
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/key_codes.h"
+#include "session/help_panel.h"
+#include "session/session.h"
+#include "session/view_state.h"
 
 namespace kovu {
 
@@ -85,8 +88,8 @@ void draw_panel(int area) {
   char date[32];
   std::snprintf(date, sizeof date, "Last Updated: %02d/%02d/%02d", h[3], h[2], h[1]);
   write_line(5, date);
-  write_line(7, format("Header Size: %lu", static_cast<unsigned long>(h[8] | (h[9] << 8))));
-  write_line(8, format("Record Size: %ld", static_cast<long>(h[10] | (h[11] << 8))));
+  write_line(7, format("Header Size: %lu", static_cast<unsigned long>(get_le16(h + 8))));
+  write_line(8, format("Record Size: %ld", static_cast<long>(get_le16(h + 10))));
   write_line(9, format("Number of Fields: %ld", wa->field_count));
   int32_t count = table_record_count(area);
   write_line(10, format("Number of Records: %ld", count < 0 ? 0L : static_cast<long>(count)));
@@ -120,8 +123,10 @@ void table_info() {
   const int area = current_area;
   if (!table_area(area)) return;
   const uint32_t attr = colour(kColourTableInfo);
-  int window = win_open(kTop, kLeft, kBottom, kRight, attr, kDoubleFrame, attr,
-                        " dBase File Info ", attr, 0, 1);
+  int window = win_open({.top = kTop, .left = kLeft, .bottom = kBottom, .right = kRight,
+                         .attribute = attr, .frame = kDoubleFrame,
+                         .frame_attr = attr, .title = " dBase File Info ",
+                         .title_attr = attr, .shadow = true});
   if (window < 0) return;
   draw_panel(area);
   for (;;) {

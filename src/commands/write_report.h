@@ -2,7 +2,7 @@
 // work: that nothing was written and why, or that the records were written but an index
 // could not follow them and is set aside until it is rebuilt (F6). Every text is fitted
 // to the standard message box (rows 10-15, columns 15-60) by breaking its lines at
-// blanks, so that no reason is cut.
+// blanks (kit/text_fit.h), so that no reason is cut.
 //
 // An index set aside no longer orders the main screen: the remembered place of the
 // ordered walk is forgotten and the filter, when on, is built again.
@@ -11,14 +11,6 @@
 #include <string>
 
 namespace kovu {
-
-// The widest line the standard message box shows inside its frame, with a blank on
-// either side.
-constexpr int kMessageWidth = 36;
-
-// The text with every line longer than `width` broken at blanks (a word longer than
-// the width is cut into pieces).
-std::string fit_message(const std::string& text, int width = kMessageWidth);
 
 // An error box with `text` and, on the lines after it, the reason noted for the failure.
 void show_failure(const std::string& text);

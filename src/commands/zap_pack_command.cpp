@@ -7,15 +7,15 @@
 // until it can be finished (rewrite_report.h). The whole-file lock a failure leaves on
 // a table that is as it was is released. None of them starts while another program has
 // the table open: that is said at once.
+#include "commands/zap_pack_command.h"
+
 #include <cstdio>
 #include <string>
 
+#include "base/text_routines.h"
 #include "commands/command_dialogs.h"
 #include "commands/filter_command.h"
 #include "commands/rewrite_report.h"
-#include "commands/visible_positions.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
 #include "engine/table.h"
 #include "engine/table_pack.h"
 #include "kit/dialogs.h"
@@ -24,6 +24,8 @@
 #include "kit/text_fit.h"
 #include "kit/window.h"
 #include "platform/failure_reason.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 
@@ -32,10 +34,7 @@ namespace {
 std::string full_path(int) { return table_full_path(); }
 
 std::string upper_file_name(int area) {
-  std::string name = name_part(full_path(area), false, true);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
+  return text_upper(name_part(full_path(area), false, true));
 }
 
 // The cells a path has on its line of the work window (49 inside the frame, one kept
@@ -115,7 +114,7 @@ void run_pack(CommandCall& call) {
   table_exclusive_end(area);
   report_rewrite(area, rc == -1, "Pack not finished", " Pack ");
   call.done = rc == 0;
-  if (filter_count >= 0) filter_apply(true);
+  filter_rebuild();
 }
 
 }  // namespace kovu

@@ -30,7 +30,7 @@ namespace {
 // in order, a lock of another program waited for a little, never for ever.
 bool wait_briefly(const char*, int64_t waited_ms) { return waited_ms < 2000; }
 void close_for_termination() {
-  engine_set_lock_wait(wait_briefly);
+  lock_wait_install(wait_briefly);
   engine_shutdown();
 }
 
@@ -57,7 +57,7 @@ int companion_main(int argc, char** argv) {
   form_companion_keys = true;
   message_box_full_text = true;
   kit_set_termination_hook(close_for_termination);
-  engine_set_lock_wait(lock_wait_box);
+  lock_wait_install(lock_wait_box);
 
   if (argc < 2 || argv[1] == nullptr || argv[1][0] == '\0') {
     result_box(colour(kColourError), " Error ",

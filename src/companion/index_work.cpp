@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "companion/result_box.h"
 #include "companion/tag_list.h"
 #include "companion/tag_rows.h"
@@ -35,19 +36,6 @@ constexpr uint32_t kWindowColour = 0x70;
 constexpr int kNameLength = 255;
 constexpr int kNameWidth = 21;
 const char kNameLabel[] = " Enter index filename to update:";
-
-std::string trimmed(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && (text[a] == ' ' || text[a] == '\0')) ++a;
-  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\0')) --b;
-  return text.substr(a, b - a);
-}
-
-std::string upper_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 // The name the user typed as the screen shows it (code page 866).
 std::string shown(const std::string& name) { return cp866_from_utf8(name); }
@@ -81,7 +69,9 @@ int after_build(int area, int rc) {
 }
 
 int reindex(int area, int file) {
-  int window = win_open(11, 15, 15, 65, kWindowColour, kDoubleFrame, kWindowColour, nullptr, 0, 0, 1);
+  int window = win_open({.top = 11, .left = 15, .bottom = 15, .right = 65,
+                         .attribute = kWindowColour, .frame = kDoubleFrame,
+                         .frame_attr = kWindowColour, .shadow = true});
   show_notice(window, "Reindex in process!Wait, please...");
   failure_clear();
   int rc = after_build(area, cdx_reindex(file));
@@ -121,14 +111,17 @@ std::string index_name_default(const std::string& table_path) {
 }
 
 std::string index_name_for_input(const std::string& typed, const std::string& table_path) {
-  std::string name = trimmed(typed);
+  std::string name = text_trim(typed, Blank::kSpaceOrNul);
   if (name.empty()) name = table_path;
   return resolve_name_case(with_index_extension(name));
 }
 
 int index_work_run(int area, const std::string& table_path) {
-  int window = win_open(8, 10, 12, 70, kWindowColour, kDoubleFrame, kWindowColour,
-                        " Index or Reindex (.CDX) ", kWindowColour, 0, 1);
+  int window = win_open({.top = 8, .left = 10, .bottom = 12, .right = 70,
+                         .attribute = kWindowColour, .frame = kDoubleFrame,
+                         .frame_attr = kWindowColour,
+                         .title = " Index or Reindex (.CDX) ",
+                         .title_attr = kWindowColour, .shadow = true});
   win_write(1, 1, kNameLabel);
   std::string typed;
   int key = read_name(&typed, index_name_default(table_path));
@@ -155,7 +148,7 @@ int index_work_run(int area, const std::string& table_path) {
     if (file_exists(path))
       result_box(colour(kColourError), " Error ",
                  with_failure_reason("Error opening index " + shown(last_component(path)) + "!"));
-    std::string question = "Index not found.~CREATE " + upper_ascii(shown(last_component(path))) + "?";
+    std::string question = "Index not found.~CREATE " + text_upper(shown(last_component(path))) + "?";
     if (ask_ok_cancel(10, 10, nullptr, question.c_str(), "", 0) == 1) {
       TagRows rows;
       if (tag_list(rows, " Input tag info ", area) >= 0) code = create_index(area, path, rows);

@@ -22,8 +22,10 @@ const char kCompressFailedText[] =
 
 int memo_compress_run(int area) {
   constexpr uint32_t kWindowColour = 0x70;
-  int window = win_open(8, 10, 12, 70, kWindowColour, kDoubleFrame, kWindowColour,
-                        " Compress FPT file ", kWindowColour, 0, 1);
+  int window = win_open({.top = 8, .left = 10, .bottom = 12, .right = 70,
+                         .attribute = kWindowColour, .frame = kDoubleFrame,
+                         .frame_attr = kWindowColour, .title = " Compress FPT file ",
+                         .title_attr = kWindowColour, .shadow = true});
   win_write(1, 1, " Compress in progress,wait please... ");
   display_flush();
   failure_clear();

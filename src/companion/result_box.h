@@ -1,5 +1,6 @@
 // The companion's message boxes: its texts shown in full (the kit's boxes do not
-// shorten them here), a line too long for the box broken at blanks onto more lines.
+// shorten them here), a line too long for the box broken at blanks onto more lines
+// (kit/text_fit.h).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,5 @@ namespace kovu {
 
 // Rows 10 to 15 (more for a longer text), columns 15 to 60.
 void result_box(uint32_t attribute, const char* title, const std::string& text);
-// The text with every line longer than `width` broken at blanks (a word longer than
-// the line broken where it must be).
-std::string wrapped_lines(const std::string& text, size_t width);
 
 }  // namespace kovu

@@ -126,7 +126,9 @@ int tag_dialog(uint32_t attribute, TagRows& rows, int* current, int area, bool* 
 
   char title[32];
   std::snprintf(title, sizeof title, " Tag number %d ", row);
-  d.window = win_open(10, 10, 16, 60, attribute, kDoubleFrame, attribute, title, attribute, 1, 1);
+  d.window = win_open({.top = 10, .left = 10, .bottom = 16, .right = 60, .attribute = attribute,
+                       .frame = kDoubleFrame, .frame_attr = attribute, .title = title,
+                       .title_attr = attribute, .keep_cursor = true, .shadow = true});
   win_write(2, 5, "     Alias :");
   win_write(3, 5, "Expression :");
   win_write(4, 5, "    Filter :");

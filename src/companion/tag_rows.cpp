@@ -1,25 +1,18 @@
 // The companion's tag table. See tag_rows.h.
 #include "companion/tag_rows.h"
 
+#include "base/text_routines.h"
+
 #include <cstring>
 
 namespace kovu {
 
 namespace {
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string trimmed(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && (text[a] == ' ' || text[a] == '\0')) ++a;
-  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\0')) --b;
-  return text.substr(a, b - a);
-}
-
 bool same_alias(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    if (text_upper(a[i]) != text_upper(b[i])) return false;
   return true;
 }
 
@@ -77,7 +70,7 @@ std::string tag_row_text(const TagRow& row) {
 }
 
 std::string tag_text_normal(const std::string& text) {
-  std::string out = trimmed(text);
+  std::string out = text_trim(text, Blank::kSpaceOrNul);
   char quote = 0;
   for (char& c : out) {
     if (quote) {
@@ -85,14 +78,14 @@ std::string tag_text_normal(const std::string& text) {
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else {
-      c = ascii_upper(c);
+      c = text_upper(c);
     }
   }
   return out;
 }
 
 int tag_alias_check(const std::string& alias, const TagRows& rows, int row) {
-  std::string name = trimmed(alias);
+  std::string name = text_trim(alias, Blank::kSpaceOrNul);
   if (name.empty()) return kAliasBlank;
   if (name[0] >= '0' && name[0] <= '9') return kAliasFirstDigit;
   for (char c : name) {
@@ -102,7 +95,8 @@ int tag_alias_check(const std::string& alias, const TagRows& rows, int row) {
   }
   if (name.size() > static_cast<size_t>(kAliasLength)) return kAliasTooLong;
   for (int r = 1; r < rows.count(); ++r)
-    if (r != row && same_alias(name, trimmed(rows.row(r).alias))) return kAliasDuplicate;
+    if (r != row && same_alias(name, text_trim(rows.row(r).alias, Blank::kSpaceOrNul)))
+      return kAliasDuplicate;
   return kTagOk;
 }
 

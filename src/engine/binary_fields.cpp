@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/date_convert.h"
-#include "engine/number_text.h"
+#include "base/byte_order.h"
+#include "base/date_convert.h"
+#include "base/number_text.h"
 
 namespace kovu {
 
@@ -20,24 +21,11 @@ constexpr int kMemoWidth = 10;
 constexpr int kCurrencyScale = 10000;
 constexpr int32_t kMillisecondsPerDay = 86400000;
 
-uint64_t read_le(const unsigned char* p, int n) {
-  uint64_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-void write_le(unsigned char* p, uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) {
-    p[i] = static_cast<unsigned char>(v & 0xFF);
-    v >>= 8;
-  }
-}
-
-int32_t read_i32(const unsigned char* p) { return static_cast<int32_t>(static_cast<uint32_t>(read_le(p, 4))); }
-int64_t read_i64(const unsigned char* p) { return static_cast<int64_t>(read_le(p, 8)); }
+int32_t read_i32(const unsigned char* p) { return static_cast<int32_t>(get_le32(p)); }
+int64_t read_i64(const unsigned char* p) { return static_cast<int64_t>(get_le64(p)); }
 
 double read_double(const unsigned char* p) {
-  uint64_t bits = read_le(p, 8);
+  uint64_t bits = get_le64(p);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
@@ -46,7 +34,7 @@ double read_double(const unsigned char* p) {
 void write_double(unsigned char* p, double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
-  write_le(p, bits, 8);
+  put_le64(p, bits);
 }
 
 bool all_blank(const unsigned char* p, int n) {
@@ -164,7 +152,7 @@ int binary_number_store(const FieldDesc& f, unsigned char* bytes, const char* te
       int64_t v = whole.empty() ? 0 : std::stoll(whole);
       if (negative) v = -v;
       if (v < INT32_MIN || v > INT32_MAX) return -1;
-      write_le(bytes, static_cast<uint32_t>(static_cast<int32_t>(v)), 4);
+      put_le32(bytes, static_cast<uint32_t>(static_cast<int32_t>(v)));
       return 0;
     }
     case BinaryKind::kCurrency: {
@@ -181,7 +169,7 @@ int binary_number_store(const FieldDesc& f, unsigned char* bytes, const char* te
       const uint64_t limit = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
       if (magnitude > limit) return -1;
       int64_t v = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-      write_le(bytes, static_cast<uint64_t>(v), 8);
+      put_le64(bytes, static_cast<uint64_t>(v));
       return 0;
     }
     case BinaryKind::kDouble: {
@@ -254,16 +242,16 @@ int binary_datetime_store(unsigned char* bytes, const char* text) {
   if (year < 1) return -1;
   int32_t jd = julian_day_of(year, number(4, 2), number(6, 2));
   int32_t ms = ((hours * 60 + minutes) * 60 + seconds) * 1000;
-  write_le(bytes, static_cast<uint32_t>(jd), 4);
-  write_le(bytes + 4, static_cast<uint32_t>(ms), 4);
+  put_le32(bytes, static_cast<uint32_t>(jd));
+  put_le32(bytes + 4, static_cast<uint32_t>(ms));
   return 0;
 }
 
 uint32_t binary_memo_block(const unsigned char* bytes) {
-  return all_blank(bytes, 4) ? 0 : static_cast<uint32_t>(read_le(bytes, 4));
+  return all_blank(bytes, 4) ? 0 : get_le32(bytes);
 }
 
-void binary_memo_store(unsigned char* bytes, uint32_t block) { write_le(bytes, block, 4); }
+void binary_memo_store(unsigned char* bytes, uint32_t block) { put_le32(bytes, block); }
 
 void binary_fields_blank(const WorkArea* wa, unsigned char* record) {
   if (!wa || !wa->fields || !record) return;

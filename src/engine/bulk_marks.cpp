@@ -30,7 +30,7 @@ int64_t offset_of(const WorkArea* wa, int64_t recno) {
 // the index follows; the record is read and written under its lock. 0, 1 the record
 // was written but an index could not follow (it is set aside), -1 failure.
 int mark_through_table(int area, MarkKind kind, int32_t recno) {
-  if (table_go(area, recno) != 0) return -1;
+  if (table_go(area, recno) != kMoved) return -1;
   WorkArea* wa = table_area(area);
   wa->record[0] = new_flag(kind, wa->record[0]);
   int rc = table_write_record(area, recno);
@@ -81,7 +81,7 @@ int32_t table_mark_records(int area, MarkKind kind, const std::vector<int32_t>* 
   const IndexHooks& hooks = engine_index_hooks();
   const bool through_table =
       wa->first_index >= 0 && hooks.keys_use_delete_flag && hooks.keys_use_delete_flag(area);
-  bool whole = table_lock(area, -1, false) == 0;
+  bool whole = table_lock(area, -1, false) == kLockGranted;
   wa = table_area(area);
   if (whole && !records && !through_table) {
     result = mark_all_in_blocks(wa, kind, count, progress);
@@ -90,12 +90,12 @@ int32_t table_mark_records(int area, MarkKind kind, const std::vector<int32_t>* 
     auto visit = [&](int32_t recno) {
       if (recno < 1 || recno > count) return;
       if (!whole) {
-        int rc = table_lock(area, recno, false);
-        if (rc == -2) {
+        LockResult rc = table_lock(area, recno, false);
+        if (rc == kLockRefused) {
           ++skipped;
           return;
         }
-        if (rc != 0) {
+        if (rc != kLockGranted) {
           result = -1;
           return;
         }

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/progress.h"
+#include "base/progress.h"
 
 namespace kovu {
 

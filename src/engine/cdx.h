@@ -29,8 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "base/slot_pool.h"
 #include "engine/cdx_format.h"
-#include "engine/slot_pool.h"
+#include "engine/results.h"
+#include "platform/file_lock.h"
 
 namespace kovu {
 
@@ -50,9 +52,9 @@ struct CdxFile {
   char* name;               // path as opened, owned; nullptr for a free slot
   int handle;               // file descriptor
   int16_t area;
-  int16_t locked;           // the lock region is held and the headers were read under it
-  int16_t changed;          // something was written while locked
-  int16_t read_only;
+  bool locked;              // the lock region is held and the headers were read under it
+  bool changed;             // something was written while locked
+  bool read_only;
   uint64_t file_device;
   uint64_t file_inode;
   CdxFileState* state;      // tags, cache, header image (owned)
@@ -65,9 +67,9 @@ struct CdxTag {
   char name[kCdxTagNameBytes];
   char key_type;            // 'C', 'N', 'D' or 'L'
   int16_t key_length;
-  int16_t unique;
-  int16_t descending;
-  int16_t evaluable;        // both expressions compile and give the header's key form
+  bool unique;
+  bool descending;
+  bool evaluable;           // both expressions compile and give the header's key form
   unsigned char pad;        // the trailing byte leaf nodes leave out
   unsigned char* key_code;  // compiled key expression (owned)
   unsigned char* for_code;  // compiled FOR expression, nullptr for none (owned)
@@ -106,7 +108,7 @@ std::vector<int> cdx_files_of(int area);
 // cdx_flush, which writes the header's change counter when something changed and lets
 // the lock go. When another program changed the file since, the cached pages are
 // dropped and each tag moves on from the entry it rested on.
-int cdx_lock(int file, bool wait);
+LockResult cdx_lock(int file, bool wait);
 int cdx_flush(int file);
 
 // The tags, in the order they were created (the order of their headers in the file).
@@ -122,19 +124,20 @@ int cdx_key_length(int tag);
 bool cdx_tag_evaluable(int tag);
 
 // Walking and seeking (codes as ntx_seek, ntx_find_entry, ntx_skip, ntx_top).
-int cdx_seek(int tag, const unsigned char* key, int length);
-int cdx_find_entry(int tag, const unsigned char* key, int length, int32_t recno);
+Seek cdx_seek(int tag, const unsigned char* key, int length);
+Seek cdx_find_entry(int tag, const unsigned char* key, int length, int32_t recno);
 int32_t cdx_skip(int tag, int32_t n);
-int cdx_top(int tag);
-int cdx_bottom(int tag);
+Move cdx_top(int tag);
+Move cdx_bottom(int tag);
 // The current entry: its key (key-length bytes, valid until the next call on the tag)
 // and record number; false when there is none.
 bool cdx_entry(int tag, const unsigned char** key, int32_t* recno);
 int32_t cdx_recno(int tag);
 bool cdx_at_end(int tag);
-// Puts the tag on the entry of the area's current record. 0 on it; 1 the record has no
-// entry (its FOR condition is false, or the tag lacks it); -1 error.
-int cdx_position_on_record(int tag, int32_t recno);
+// Puts the tag on the entry of the area's current record. kSeekFound on it;
+// kSeekNoEntry the record has no entry (its FOR condition is false, or the tag lacks
+// it); kSeekFailed.
+Seek cdx_position_on_record(int tag, int32_t recno);
 
 // 0 added; 1 not added, a unique tag holds the key already; 2 that entry is there; -1.
 int cdx_add_key(int tag, const unsigned char* key, int32_t recno);

@@ -50,10 +50,10 @@ int cdx_check_unique(int area, int32_t recno) {
         break;
       }
       if (!included) continue;
-      int rc = cdx_seek(tag, key, cdx_key_length(tag));
+      Seek rc = cdx_seek(tag, key, cdx_key_length(tag));
       if (rc < 0)
         result = -1;
-      else if (rc == 0 && cdx_recno(tag) != recno)
+      else if (rc == kSeekFound && cdx_recno(tag) != recno)
         result = -2;
     }
   }

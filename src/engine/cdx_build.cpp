@@ -14,11 +14,11 @@
 // The build takes the table's whole-file lock and leaves it held, as the NTX build
 // does: the caller lets it go.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "engine/cdx_internal.h"
 #include "engine/expr.h"
 #include "engine/field_access.h"
@@ -71,12 +71,7 @@ int fail(const std::string& why) {
 }
 
 std::string upper_trimmed(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && static_cast<unsigned char>(text[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ') --b;
-  std::string out = text.substr(a, b - a);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+  return text_upper(text_trim(text, Blank::kUpToSpace));
 }
 
 // The key form of an expression: its compiled code (owned by the caller), type, key
@@ -149,7 +144,7 @@ int prepare(int area, const std::vector<CdxTagSpec>& specs, std::vector<Prepared
     const unsigned char* form = p.key_code;
     if (form[0] == kExprNumber && form[9] == kExprText && form[11 + form[10]] == kExprField && p.type == 'C') {
       const unsigned char* ref = form + 12 + form[10];
-      FieldRef field = static_cast<FieldRef>(ref[0] | (ref[1] << 8) | (ref[2] << 16) | (static_cast<uint32_t>(ref[3]) << 24));
+      FieldRef field = static_cast<FieldRef>(get_le32(ref));
       const FieldDesc* d = field_ref_area(field) == area ? field_desc(field) : nullptr;
       if (d && d->type == 'C' && d->length == p.length) p.direct_offset = d->offset;
     }
@@ -268,14 +263,14 @@ class TreeWriter {
     unsigned char* page = image_.data() + (leaf_.offset - base_);
     CdxLeafLayout layout = cdx_leaf_layout(length_, std::max<uint32_t>(leaf_.max_recno, 1));
     const int rb = layout.recno_bits, cb = count_bits_;
-    cdx_put_le16(page, kCdxLeafNode | (root ? kCdxRootNode : 0));
-    cdx_put_le16(page + 2, static_cast<uint32_t>(leaf_.count));
-    cdx_put_le32(page + 4, leaf_.left);
-    cdx_put_le32(page + 8, right);
+    put_le16(page, kCdxLeafNode | (root ? kCdxRootNode : 0));
+    put_le16(page + 2, static_cast<uint32_t>(leaf_.count));
+    put_le32(page + 4, leaf_.left);
+    put_le32(page + 8, right);
     int free_bytes = kCdxLeafData - leaf_.count * layout.bytes - leaf_.stored;
     if (free_bytes < 0) return false;
-    cdx_put_le16(page + 12, static_cast<uint32_t>(free_bytes));
-    cdx_put_le32(page + 14, rb == 32 ? 0xFFFFFFFFu : ((1u << rb) - 1));
+    put_le16(page + 12, static_cast<uint32_t>(free_bytes));
+    put_le32(page + 14, rb == 32 ? 0xFFFFFFFFu : ((1u << rb) - 1));
     page[18] = page[19] = static_cast<unsigned char>((1 << cb) - 1);
     page[20] = static_cast<unsigned char>(rb);
     page[21] = page[22] = static_cast<unsigned char>(cb);
@@ -340,16 +335,16 @@ class TreeWriter {
 void make_header(unsigned char* h, uint32_t root, int key_length, unsigned char options,
                  bool descending, const std::string& expression, const std::string& filter) {
   std::memset(h, 0, kCdxHeaderSize);
-  cdx_put_le32(h + kCdxHdrRoot, root);
-  cdx_put_le16(h + kCdxHdrKeyLength, static_cast<uint32_t>(key_length));
+  put_le32(h + kCdxHdrRoot, root);
+  put_le16(h + kCdxHdrKeyLength, static_cast<uint32_t>(key_length));
   h[kCdxHdrOptions] = options;
   h[kCdxHdrSignature] = 1;
-  cdx_put_le16(h + 16, 0x0400);
-  cdx_put_le16(h + 18, 0x0200);
-  cdx_put_le16(h + kCdxHdrOrder, descending ? 1 : 0);
-  cdx_put_le16(h + kCdxHdrKeyPoolLength, static_cast<uint32_t>(expression.size() + 1));
-  cdx_put_le16(h + kCdxHdrForPoolLength, static_cast<uint32_t>(filter.size() + 1));
-  cdx_put_le16(h + kCdxHdrKeyPoolLength2, static_cast<uint32_t>(expression.size() + 1));
+  put_le16(h + 16, 0x0400);
+  put_le16(h + 18, 0x0200);
+  put_le16(h + kCdxHdrOrder, descending ? 1 : 0);
+  put_le16(h + kCdxHdrKeyPoolLength, static_cast<uint32_t>(expression.size() + 1));
+  put_le16(h + kCdxHdrForPoolLength, static_cast<uint32_t>(filter.size() + 1));
+  put_le16(h + kCdxHdrKeyPoolLength2, static_cast<uint32_t>(expression.size() + 1));
   std::memcpy(h + kCdxHdrPool, expression.data(), expression.size());
   std::memcpy(h + kCdxHdrPool + expression.size() + 1, filter.data(), filter.size());
 }
@@ -494,7 +489,7 @@ int build_into(int area, int fd, const std::string& directory, std::vector<Prepa
 int build_file(int area, const std::string& path, std::vector<Prepared>& tags) {
   WorkArea* wa = table_area(area);
   if (!wa) return -1;
-  if (table_lock(area, -1, true) != 0) return fail("the table cannot be locked");
+  if (table_lock(area, -1, true) != kLockGranted) return fail("the table cannot be locked");
   wa = table_area(area);
   const int32_t saved_recno = wa->recno;
   std::string directory = directory_of(path);
@@ -547,7 +542,7 @@ int cdx_check_for_expression(int area, const std::string& filter) {
 }
 
 int cdx_create(const std::string& name, const std::vector<CdxTagSpec>& specs, bool must_be_new) {
-  int area = engine().current_area;
+  int area = engine().selected_area;
   if (!table_area(area)) return -1;
   std::string path = cdx_path_of(name);
   int existing = cdx_find(path);
@@ -559,7 +554,7 @@ int cdx_create(const std::string& name, const std::vector<CdxTagSpec>& specs, bo
   std::vector<Prepared> tags;
   if (prepare(area, specs, tags) != 0) return -1;
   int rc = build_file(area, path, tags);
-  engine().current_area = area;
+  engine().selected_area = area;
   if (rc != 0) return -1;
   return cdx_open_path(path, area);
 }
@@ -578,9 +573,9 @@ int cdx_reindex(int file) {
   if (prepare(area, specs, tags) != 0) return -1;
   cdx_flush(file);
   std::string path = cdx_file(file)->name;
-  int remembered = engine().current_area;
+  int remembered = engine().selected_area;
   int rc = build_file(area, path, tags);
-  engine().current_area = remembered;
+  engine().selected_area = remembered;
   if (rc != 0) return -1;
   return cdx_reload(file);
 }

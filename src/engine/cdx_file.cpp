@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/slot_buffers.h"
+#include "base/text_routines.h"
 #include "engine/cdx_internal.h"
 #include "engine/expr.h"
 #include "engine/table.h"
@@ -48,6 +50,9 @@ std::string cdx_path(const std::string& name) {
   return resolve_name_case(name_with_extension(name, ".CDX"));
 }
 
+// The files' names, owned per file slot.
+SlotBuffers file_names;
+
 void free_file_slot(int slot) {
   CdxFile* f = cdx_file_raw(slot);
   if (!f) return;
@@ -57,7 +62,7 @@ void free_file_slot(int slot) {
     delete f->state;
   }
   if (f->handle >= 0) file_close(f->handle);
-  std::free(f->name);
+  file_names.drop(slot, 0);
   std::memset(reinterpret_cast<unsigned char*>(f) + sizeof(PoolLinks), 0,
               sizeof(CdxFile) - sizeof(PoolLinks));
   f->handle = -1;
@@ -65,9 +70,8 @@ void free_file_slot(int slot) {
 }
 
 std::string trimmed_name(const unsigned char* key) {
-  std::string name(reinterpret_cast<const char*>(key), kCdxTagNameLength);
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-  return name;
+  return text_trim_right(std::string_view(reinterpret_cast<const char*>(key), kCdxTagNameLength),
+                         Blank::kSpaceOrNul);
 }
 
 // A tag slot for the file: one of `reuse` (emptied) while it lasts, else a new one.
@@ -107,9 +111,9 @@ int load_tags(int slot, std::vector<int> reuse) {
     uint32_t offset;
   };
   std::vector<Found> found;
-  int rc = cdx_top(dir);
+  Move rc = cdx_top(dir);
   if (rc < 0) return -1;
-  while (rc == 0) {
+  while (rc == kMoved) {
     const unsigned char* key;
     int32_t recno;
     if (!cdx_entry(dir, &key, &recno)) break;
@@ -156,14 +160,14 @@ int load_file(int slot, std::vector<int> reuse = {}) {
       file_read_at(f->handle, 0, s->header, kCdxHeaderSize) != kCdxHeaderSize)
     return fail("not a compound index: the file is too short");
   if (!(s->header[kCdxHdrOptions] & kCdxCompact) ||
-      cdx_le16(s->header + kCdxHdrKeyLength) != kCdxTagNameLength)
+      get_le16(s->header + kCdxHdrKeyLength) != kCdxTagNameLength)
     return fail("not a compound index: its header is not one of a compact index");
-  if (lock_region(f->handle, kCdxLockOffset, 1, true) != 0) return fail(nullptr);
-  f->locked = 1;
+  if (lock_region(f->handle, kCdxLockOffset, 1, true) != kLockGranted) return fail(nullptr);
+  f->locked = true;
   int rc = load_tags(slot, std::move(reuse));
   f = cdx_file_raw(slot);
   unlock_region(f->handle, kCdxLockOffset, 1);
-  f->locked = 0;
+  f->locked = false;
   return rc;
 }
 
@@ -250,16 +254,16 @@ int cdx_write_file_header(CdxFile* f) { return cdx_write_page(f, 0, f->state->he
 
 uint32_t cdx_allocate_page(CdxFile* f) {
   CdxFileState* s = f->state;
-  uint32_t head = cdx_le32(s->header + kCdxHdrFree);
+  uint32_t head = get_le32(s->header + kCdxHdrFree);
   if (!cdx_free_none(head) && head >= kCdxHeaderSize && cdx_offset_valid(head, s->file_length)) {
     CdxPage page;
     if (cdx_read_page(f, head, page.data()) == 0) {
       bool clean = std::all_of(page.begin() + 4, page.end(), [](unsigned char b) { return b == 0; });
-      uint32_t next = cdx_le32(page.data());
+      uint32_t next = get_le32(page.data());
       bool next_ok = cdx_free_none(next) ||
                      (next != head && next >= kCdxHeaderSize && cdx_offset_valid(next, s->file_length));
       if (clean && next_ok) {
-        cdx_put_le32(s->header + kCdxHdrFree, next);
+        put_le32(s->header + kCdxHdrFree, next);
         if (cdx_write_file_header(f) != 0) return 0;
         return head;
       }
@@ -278,23 +282,23 @@ uint32_t cdx_allocate_page(CdxFile* f) {
 int cdx_release_page(CdxFile* f, uint32_t offset) {
   CdxFileState* s = f->state;
   CdxPage page{};
-  uint32_t head = cdx_le32(s->header + kCdxHdrFree);
-  cdx_put_le32(page.data(), cdx_free_none(head) ? 0 : head);
+  uint32_t head = get_le32(s->header + kCdxHdrFree);
+  put_le32(page.data(), cdx_free_none(head) ? 0 : head);
   if (cdx_write_page(f, offset, page.data()) != 0) return -1;
-  cdx_put_le32(s->header + kCdxHdrFree, offset);
+  put_le32(s->header + kCdxHdrFree, offset);
   return cdx_write_file_header(f);
 }
 
 uint32_t cdx_tag_root(const CdxTag* t) {
-  if (t->header_offset == 0) return cdx_le32(cdx_file_raw(t->file)->state->header + kCdxHdrRoot);
-  return cdx_le32(t->cursor->header + kCdxHdrRoot);
+  if (t->header_offset == 0) return get_le32(cdx_file_raw(t->file)->state->header + kCdxHdrRoot);
+  return get_le32(t->cursor->header + kCdxHdrRoot);
 }
 
 void cdx_set_tag_root(CdxTag* t, uint32_t root) {
   if (t->header_offset == 0)
-    cdx_put_le32(cdx_file_raw(t->file)->state->header + kCdxHdrRoot, root);
+    put_le32(cdx_file_raw(t->file)->state->header + kCdxHdrRoot, root);
   else
-    cdx_put_le32(t->cursor->header + kCdxHdrRoot, root);
+    put_le32(t->cursor->header + kCdxHdrRoot, root);
 }
 
 int cdx_write_tag_header(CdxTag* t) {
@@ -327,16 +331,15 @@ int cdx_open_path(const std::string& path, int area) {
   CdxFile* f = cdx_file_raw(slot);
   f->handle = -1;
   f->area = static_cast<int16_t>(area);
-  f->name = static_cast<char*>(std::malloc(path.size() + 1));
+  f->name = file_names.copy_text(slot, 0, path);
   f->state = new CdxFileState;
   if (!f->name) {
     free_file_slot(slot);
     return -1;
   }
-  std::memcpy(f->name, path.c_str(), path.size() + 1);
   bool read_only = false;
   f->handle = file_open_shared(path, kOpenExisting, &read_only);
-  f->read_only = read_only ? 1 : 0;
+  f->read_only = read_only;
   if (f->handle < 0) {
     free_file_slot(slot);
     return -1;
@@ -354,7 +357,7 @@ int cdx_open_path(const std::string& path, int area) {
 }
 
 int cdx_open(const std::string& name) {
-  return cdx_open_path(cdx_path(name), engine().current_area);
+  return cdx_open_path(cdx_path(name), engine().selected_area);
 }
 
 int cdx_reload(int file) {
@@ -369,9 +372,9 @@ int cdx_reload(int file) {
   if (f->handle >= 0) file_close(f->handle);
   bool read_only = false;
   f->handle = file_open_shared(f->name, kOpenExisting, &read_only);
-  f->read_only = read_only ? 1 : 0;
-  f->locked = 0;
-  f->changed = 0;
+  f->read_only = read_only;
+  f->locked = false;
+  f->changed = false;
   if (f->handle < 0) {
     for (int t : reuse) cdx_free_tag_slot(t);
     return -1;
@@ -417,19 +420,19 @@ std::vector<int> cdx_files_of(int area) {
   return files;
 }
 
-int cdx_lock(int file, bool wait) {
+LockResult cdx_lock(int file, bool wait) {
   CdxFile* f = cdx_file(file);
-  if (!f) return -1;
-  if (f->locked) return 0;
-  int rc = lock_region(f->handle, kCdxLockOffset, 1, wait);
-  if (rc == -2) return -2;
-  if (rc != 0) return -1;
+  if (!f) return kLockFailed;
+  if (f->locked) return kLockGranted;
+  LockResult rc = lock_region(f->handle, kCdxLockOffset, 1, wait);
+  if (rc == kLockRefused) return kLockRefused;
+  if (rc != kLockGranted) return kLockFailed;
   CdxFileState* s = f->state;
   int64_t length = file_length(f->handle);
   unsigned char head[kCdxPageSize];
   if (length < 0 || file_read_at(f->handle, 0, head, kCdxPageSize) != kCdxPageSize) {
     unlock_region(f->handle, kCdxLockOffset, 1);
-    return -1;
+    return kLockFailed;
   }
   bool moved = length != s->file_length || std::memcmp(head, s->header, kCdxPageSize) != 0;
   std::vector<CdxPage> tag_heads(s->tags.size());
@@ -437,7 +440,7 @@ int cdx_lock(int file, bool wait) {
     CdxTag* t = cdx_tag_raw(s->tags[i]);
     if (file_read_at(f->handle, t->header_offset, tag_heads[i].data(), kCdxPageSize) != kCdxPageSize) {
       unlock_region(f->handle, kCdxLockOffset, 1);
-      return -1;
+      return kLockFailed;
     }
     if (std::memcmp(tag_heads[i].data(), t->cursor->header, kCdxPageSize) != 0) moved = true;
   }
@@ -454,8 +457,8 @@ int cdx_lock(int file, bool wait) {
     }
     if (s->directory >= 0) cdx_cursor_forget(cdx_tag_raw(s->directory));
   }
-  f->locked = 1;
-  return 0;
+  f->locked = true;
+  return kLockGranted;
 }
 
 int cdx_flush(int file) {
@@ -464,12 +467,12 @@ int cdx_flush(int file) {
   if (!f->locked) return 0;
   int rc = 0;
   if (f->changed) {
-    cdx_put_le32(f->state->header + kCdxHdrCounter, cdx_le32(f->state->header + kCdxHdrCounter) + 1);
+    put_le32(f->state->header + kCdxHdrCounter, get_le32(f->state->header + kCdxHdrCounter) + 1);
     if (cdx_write_file_header(f) != 0) rc = -1;
   }
   if (unlock_region(f->handle, kCdxLockOffset, 1) != 0) rc = -1;
-  f->locked = 0;
-  f->changed = 0;
+  f->locked = false;
+  f->changed = false;
   return rc;
 }
 
@@ -499,8 +502,8 @@ CdxTagSpec cdx_tag_spec(int tag) {
   spec.name = t->name;
   spec.expression = t->cursor->expression;
   spec.filter = t->cursor->filter;
-  spec.unique = t->unique != 0;
-  spec.descending = t->descending != 0;
+  spec.unique = t->unique;
+  spec.descending = t->descending;
   return spec;
 }
 

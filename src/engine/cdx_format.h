@@ -38,6 +38,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_order.h"
+
 namespace kovu {
 
 constexpr int kCdxPageSize = 512;
@@ -77,28 +79,6 @@ constexpr int kCdxHdrKeyPoolLength = 504;
 constexpr int kCdxHdrForPoolLength = 506;
 constexpr int kCdxHdrKeyPoolLength2 = 510;
 constexpr int kCdxHdrPool = 512;
-
-inline uint16_t cdx_le16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t cdx_le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint32_t cdx_be32(const unsigned char* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-inline void cdx_put_le16(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v & 0xFF);
-  p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-inline void cdx_put_le32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-inline void cdx_put_be32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (24 - 8 * i)) & 0xFF);
-}
 
 // A node or header offset that can be read: a positive multiple of 512 whose page
 // lies inside a file of `file_length` bytes.

@@ -12,14 +12,15 @@
 // - 'L': one byte, 'T' or 'F'.
 // A tag is `evaluable` when its key expression compiles, gives one of these types with
 // the header's key length, and its FOR expression (if any) compiles to a logical value.
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/date_convert.h"
+#include "base/text_routines.h"
 #include "engine/cdx_internal.h"
-#include "engine/date_convert.h"
 #include "engine/expr.h"
 #include "engine/table.h"
 
@@ -33,12 +34,11 @@ void cdx_encode_number(double value, unsigned char* out) {
     bits = ~bits;
   else
     bits |= uint64_t{1} << 63;
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>((bits >> (56 - 8 * i)) & 0xFF);
+  put_be64(out, bits);
 }
 
 double cdx_decode_number(const unsigned char* key) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | key[i];
+  uint64_t bits = get_be64(key);
   if (bits >> 63)
     bits &= ~(uint64_t{1} << 63);
   else
@@ -94,8 +94,7 @@ char normal_type(char type) { return type == 'F' ? 'N' : type; }
 // True when an expression text names a function of text or holds a literal, so that an
 // 8-byte key it gives is most likely text.
 bool names_text_function(const char* text) {
-  std::string upper;
-  for (const char* p = text; *p; ++p) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  const std::string upper = text_upper(text);
   for (const char* word : {"STR", "DTOS", "DTOC", "LEFT", "RIGHT", "SUBS", "TRIM", "UPPER",
                            "LOWER", "PAD", "CHR", "'", "\""})
     if (upper.find(word) != std::string::npos) return true;
@@ -140,15 +139,15 @@ int cdx_tag_setup(CdxTag* t, int area) {
   CdxFile* f = cdx_file_raw(t->file);
   if (!f) return -1;
   const unsigned char* header = t->header_offset == 0 ? f->state->header : h;
-  int key_length = cdx_le16(header + kCdxHdrKeyLength);
+  int key_length = get_le16(header + kCdxHdrKeyLength);
   unsigned char options = header[kCdxHdrOptions];
   if (key_length < 1 || key_length > kCdxMaxKey || !(options & kCdxCompact) ||
       cdx_interior_capacity(key_length) < 2)
     return -1;
   t->key_length = static_cast<int16_t>(key_length);
-  t->unique = (options & kCdxUnique) ? 1 : 0;
-  t->descending = cdx_le16(header + kCdxHdrOrder) == 1 ? 1 : 0;
-  t->evaluable = 0;
+  t->unique = (options & kCdxUnique) != 0;
+  t->descending = get_le16(header + kCdxHdrOrder) == 1;
+  t->evaluable = false;
   t->key_type = 'C';
   t->pad = ' ';
   if (t->header_offset == 0) return 0;  // the directory: blank-padded names, no expression
@@ -160,7 +159,7 @@ int cdx_tag_setup(CdxTag* t, int area) {
   if (key_len == 0 || key_len >= kCdxPoolSize) return -1;
   t->cursor->expression = key_text;
   std::string filter;
-  int for_length = cdx_le16(header + kCdxHdrForPoolLength);
+  int for_length = get_le16(header + kCdxHdrForPoolLength);
   if ((options & kCdxHasFor) || for_length > 1) {
     size_t at = key_len + 1;
     if (at < kCdxPoolSize) filter = reinterpret_cast<const char*>(pool + at);
@@ -200,7 +199,7 @@ int cdx_tag_setup(CdxTag* t, int area) {
     t->pad = type == 'C' ? ' ' : 0;
     t->key_code = key_code;
     t->for_code = for_code;
-    t->evaluable = 1;
+    t->evaluable = true;
   } else {
     expr_free(key_code);
     expr_free(for_code);

@@ -80,8 +80,8 @@ int stored_bytes(const unsigned char* previous, const unsigned char* key, int ke
 bool decode_leaf(const unsigned char* page, int key_length, unsigned char pad, CdxNode* node,
                  std::string* problem) {
   int count = node->count;
-  int free_bytes = cdx_le16(page + 12);
-  uint32_t recno_mask = cdx_le32(page + 14);
+  int free_bytes = get_le16(page + 12);
+  uint32_t recno_mask = get_le32(page + 14);
   int dup_mask = page[18], trail_mask = page[19];
   int recno_bits = page[20], dup_bits = page[21], trail_bits = page[22];
   int bytes = page[23];
@@ -101,9 +101,9 @@ bool decode_leaf(const unsigned char* page, int key_length, unsigned char pad, C
   int entries_end = kCdxLeafHeader + count * bytes;
   int pos = kCdxPageSize;
   for (int i = 0; i < count; ++i) {
-    uint64_t v = 0;
-    const unsigned char* e = page + kCdxLeafHeader + i * bytes;
-    for (int b = bytes - 1; b >= 0; --b) v = (v << 8) | e[b];
+    unsigned char entry[8] = {};
+    std::memcpy(entry, page + kCdxLeafHeader + i * bytes, static_cast<size_t>(bytes));
+    uint64_t v = get_le64(entry);
     uint32_t recno = static_cast<uint32_t>(v & recno_mask);
     int dup = static_cast<int>((v >> recno_bits) & static_cast<uint64_t>(dup_mask));
     int trail = static_cast<int>((v >> (recno_bits + dup_bits)) & static_cast<uint64_t>(trail_mask));
@@ -136,8 +136,8 @@ bool decode_interior(const unsigned char* page, uint32_t offset, int key_length,
   for (int i = 0; i < count; ++i) {
     const unsigned char* e = page + kCdxInteriorHeader + i * (key_length + 8);
     std::memcpy(node->keys.data() + static_cast<size_t>(i) * key_length, e, key_length);
-    node->recnos[i] = cdx_be32(e + key_length);
-    uint32_t child = cdx_be32(e + key_length + 4);
+    node->recnos[i] = get_be32(e + key_length);
+    uint32_t child = get_be32(e + key_length + 4);
     if (child == 0 || child == kCdxNone || child % kCdxPageSize != 0 || child == offset)
       return problem_is(problem, "interior entry with an impossible child offset");
     node->children[i] = child;
@@ -150,10 +150,10 @@ bool decode_interior(const unsigned char* page, uint32_t offset, int key_length,
 int cdx_node_decode(const unsigned char* page, uint32_t offset, int key_length,
                     unsigned char pad, CdxNode* node, std::string* problem) {
   node->offset = offset;
-  node->attributes = cdx_le16(page);
-  node->count = cdx_le16(page + 2);
-  node->left = cdx_le32(page + 4);
-  node->right = cdx_le32(page + 8);
+  node->attributes = get_le16(page);
+  node->count = get_le16(page + 2);
+  node->left = get_le32(page + 4);
+  node->right = get_le32(page + 8);
   node->keys.clear();
   node->recnos.clear();
   node->children.clear();
@@ -196,17 +196,17 @@ bool cdx_node_fits(const CdxNode& node, int key_length, unsigned char pad) {
 int cdx_node_encode(const CdxNode& node, int key_length, unsigned char pad,
                     unsigned char* page) {
   std::memset(page, 0, kCdxPageSize);
-  cdx_put_le16(page, node.attributes);
-  cdx_put_le16(page + 2, static_cast<uint32_t>(node.count));
-  cdx_put_le32(page + 4, node.left);
-  cdx_put_le32(page + 8, node.right);
+  put_le16(page, node.attributes);
+  put_le16(page + 2, static_cast<uint32_t>(node.count));
+  put_le32(page + 4, node.left);
+  put_le32(page + 8, node.right);
   if (!node.leaf()) {
     if (node.count * (key_length + 8) > kCdxInteriorData) return -1;
     for (int i = 0; i < node.count; ++i) {
       unsigned char* e = page + kCdxInteriorHeader + i * (key_length + 8);
       std::memcpy(e, node.key(i, key_length), key_length);
-      cdx_put_be32(e + key_length, node.recnos[i]);
-      cdx_put_be32(e + key_length + 4, node.children[i]);
+      put_be32(e + key_length, node.recnos[i]);
+      put_be32(e + key_length + 4, node.children[i]);
     }
     return 0;
   }
@@ -228,13 +228,14 @@ int cdx_node_encode(const CdxNode& node, int key_length, unsigned char pad,
     uint64_t v = static_cast<uint64_t>(node.recnos[i]) |
                  (static_cast<uint64_t>(dup) << rb) |
                  (static_cast<uint64_t>(trail) << (rb + cb));
-    unsigned char* e = page + kCdxLeafHeader + i * layout.bytes;
-    for (int b = 0; b < layout.bytes; ++b) e[b] = static_cast<unsigned char>((v >> (8 * b)) & 0xFF);
+    unsigned char entry[8];
+    put_le64(entry, v);
+    std::memcpy(page + kCdxLeafHeader + i * layout.bytes, entry, static_cast<size_t>(layout.bytes));
     previous = key;
   }
-  cdx_put_le16(page + 12, static_cast<uint32_t>(kCdxLeafData - node.count * layout.bytes -
+  put_le16(page + 12, static_cast<uint32_t>(kCdxLeafData - node.count * layout.bytes -
                                                 (kCdxPageSize - pos)));
-  cdx_put_le32(page + 14, rb == 32 ? 0xFFFFFFFFu : ((1u << rb) - 1));
+  put_le32(page + 14, rb == 32 ? 0xFFFFFFFFu : ((1u << rb) - 1));
   page[18] = static_cast<unsigned char>((1 << cb) - 1);
   page[19] = static_cast<unsigned char>((1 << cb) - 1);
   page[20] = static_cast<unsigned char>(rb);

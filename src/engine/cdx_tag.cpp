@@ -208,29 +208,28 @@ void remember(CdxTag* t) {
 }
 
 // After a descent that may have stopped past a leaf's last entry: onto the next leaf's
-// first, or after the end. 0, 3 at the end, -1.
-int settle_forward(CdxTag* t) {
+// first (kMoved), or after the end (kPastEnd); kMoveFailed.
+Move settle_forward(CdxTag* t) {
   CdxCursor& c = *t->cursor;
   CdxPathNode& leaf = c.path.back();
-  if (leaf.pos < leaf.node.count) return 0;
+  if (leaf.pos < leaf.node.count) return kMoved;
   if (leaf.node.count == 0) {
     c.at_end = true;
-    return 3;
+    return kPastEnd;
   }
   int rc = next_leaf(t, true);
-  if (rc < 0) return -1;
+  if (rc < 0) return kMoveFailed;
   if (rc == 1) {
     c.path.back().pos = c.path.back().node.count;
     c.at_end = true;
-    return 3;
+    return kPastEnd;
   }
-  return 0;
+  return kMoved;
 }
 
 int prepare(CdxTag* t) {
   if (!t) return -1;
-  int rc = cdx_lock(t->file, true);
-  return rc == 0 ? 0 : -1;
+  return cdx_lock(t->file, true) == kLockGranted ? 0 : -1;
 }
 
 // Finds the remembered entry again when the path is gone (after a change or another
@@ -410,7 +409,7 @@ void after_change(CdxTag* t, const unsigned char* key, uint32_t recno) {
   c.key.assign(key, key + t->key_length);
   c.recno = recno;
   c.has_entry = true;
-  file_of(t)->changed = 1;
+  file_of(t)->changed = true;
 }
 
 }  // namespace
@@ -458,33 +457,29 @@ void cdx_cursor_forget(CdxTag* t) {
   c.path.clear();
 }
 
-int cdx_top(int tag) {
+namespace {
+
+// The first or the last entry of the tag: kMoved, kPastEnd when the tag is empty,
+// kMoveFailed.
+Move go_to_end(int tag, Aim aim) {
   CdxTag* t = cdx_tag_record(tag);
-  if (prepare(t) != 0) return -1;
-  if (descend(t, Target{Aim::kFirst}) != 0) return -1;
+  if (prepare(t) != 0) return kMoveFailed;
+  if (descend(t, Target{aim}) != 0) return kMoveFailed;
   CdxCursor& c = *t->cursor;
   if (c.path.back().node.count == 0) {
     c.at_end = true;
     c.has_entry = false;
-    return 3;
+    return kPastEnd;
   }
   remember(t);
-  return 0;
+  return kMoved;
 }
 
-int cdx_bottom(int tag) {
-  CdxTag* t = cdx_tag_record(tag);
-  if (prepare(t) != 0) return -1;
-  if (descend(t, Target{Aim::kLast}) != 0) return -1;
-  CdxCursor& c = *t->cursor;
-  if (c.path.back().node.count == 0) {
-    c.at_end = true;
-    c.has_entry = false;
-    return 3;
-  }
-  remember(t);
-  return 0;
-}
+}  // namespace
+
+Move cdx_top(int tag) { return go_to_end(tag, Aim::kFirst); }
+
+Move cdx_bottom(int tag) { return go_to_end(tag, Aim::kLast); }
 
 int32_t cdx_skip(int tag, int32_t n) {
   CdxTag* t = cdx_tag_record(tag);
@@ -493,13 +488,13 @@ int32_t cdx_skip(int tag, int32_t n) {
   int rc = restore(t);
   if (rc < 0) return -n;
   if (rc == 1) {
-    rc = cdx_top(tag);
-    if (rc == 3) return 0;
-    if (rc != 0) return -n;
+    Move top = cdx_top(tag);
+    if (top == kPastEnd) return 0;
+    if (top != kMoved) return -n;
   } else if (c.at_end) {
-    rc = cdx_bottom(tag);
-    if (rc == 3) return 0;
-    if (rc != 0) return -n;
+    Move bottom = cdx_bottom(tag);
+    if (bottom == kPastEnd) return 0;
+    if (bottom != kMoved) return -n;
   }
   int32_t r = n;
   while (r != 0) {
@@ -532,69 +527,70 @@ int32_t cdx_skip(int tag, int32_t n) {
   return n - r;
 }
 
-int cdx_seek(int tag, const unsigned char* key, int length) {
+Seek cdx_seek(int tag, const unsigned char* key, int length) {
   CdxTag* t = cdx_tag_record(tag);
-  if (prepare(t) != 0 || !key) return -1;
+  if (prepare(t) != 0 || !key) return kSeekFailed;
   if (length > t->key_length) length = t->key_length;
   if (length < 0) length = 0;
-  if (descend(t, Target{Aim::kPrefix, key, length}) != 0) return -1;
-  int rc = settle_forward(t);
-  if (rc != 0) {
+  if (descend(t, Target{Aim::kPrefix, key, length}) != 0) return kSeekFailed;
+  Move rc = settle_forward(t);
+  if (rc != kMoved) {
     t->cursor->has_entry = false;
-    return rc;
+    return rc == kPastEnd ? kSeekPastEnd : kSeekFailed;
   }
   remember(t);
   const CdxPathNode& leaf = t->cursor->path.back();
   if (cdx_compare_keys(t, leaf.node.key(leaf.pos, t->key_length), key, length) == 0)
-    return length == t->key_length ? 0 : 1;
-  return 2;
+    return length == t->key_length ? kSeekFound : kSeekPrefixFound;
+  return kSeekGreater;
 }
 
 namespace {
 
 // Walks the run of entries equal to the key (over `length` bytes) from its first one,
-// for an entry of `recno`: 0 on it, 1 a different key came first, 4 the run reached the
-// end, 2 or 3 the key is not there at all.
-int scan_equal_keys(int tag, CdxTag* t, const unsigned char* key, int length, int32_t recno) {
+// for an entry of `recno`: kSeekFound on it, kSeekOtherRecords a different key came
+// first, kSeekEqualToEnd the run reached the end, kSeekGreater or kSeekPastEnd the key is
+// not there at all.
+Seek scan_equal_keys(int tag, CdxTag* t, const unsigned char* key, int length, int32_t recno) {
   CdxCursor& c = *t->cursor;
-  int rc = cdx_seek(tag, key, length);
-  if (rc != 0 && rc != 1) return rc;
+  Seek rc = cdx_seek(tag, key, length);
+  if (rc != kSeekFound && rc != kSeekPrefixFound) return rc;
   for (;;) {
     const CdxPathNode& leaf = c.path.back();
-    if (leaf.node.recnos[leaf.pos] == static_cast<uint32_t>(recno)) return 0;
+    if (leaf.node.recnos[leaf.pos] == static_cast<uint32_t>(recno)) return kSeekFound;
     int32_t moved = cdx_skip(tag, 1);
-    if (moved < 0) return -1;
-    if (moved != 1 || c.at_end) return 4;
+    if (moved < 0) return kSeekFailed;
+    if (moved != 1 || c.at_end) return kSeekEqualToEnd;
     const CdxPathNode& next = c.path.back();
-    if (cdx_compare_keys(t, next.node.key(next.pos, t->key_length), key, length) != 0) return 1;
+    if (cdx_compare_keys(t, next.node.key(next.pos, t->key_length), key, length) != 0) return kSeekOtherRecords;
   }
 }
 
 }  // namespace
 
-int cdx_find_entry(int tag, const unsigned char* key, int length, int32_t recno) {
+Seek cdx_find_entry(int tag, const unsigned char* key, int length, int32_t recno) {
   CdxTag* t = cdx_tag_record(tag);
-  if (prepare(t) != 0 || !key) return -1;
+  if (prepare(t) != 0 || !key) return kSeekFailed;
   if (length > t->key_length) length = t->key_length;
   if (length < t->key_length) return scan_equal_keys(tag, t, key, length, recno);
   CdxCursor& c = *t->cursor;
-  if (descend(t, Target{Aim::kEntry, key, length, static_cast<uint32_t>(recno)}) != 0) return -1;
-  int rc = settle_forward(t);
-  if (rc < 0) return -1;
-  if (rc == 3) {
+  if (descend(t, Target{Aim::kEntry, key, length, static_cast<uint32_t>(recno)}) != 0) return kSeekFailed;
+  Move rc = settle_forward(t);
+  if (rc < 0) return kSeekFailed;
+  if (rc == kPastEnd) {
     // After the end: the key may still end the tag for lower record numbers.
     c.has_entry = false;
-    if (cdx_bottom(tag) != 0) return 3;
+    if (cdx_bottom(tag) != kMoved) return kSeekPastEnd;
     const CdxPathNode& last = c.path.back();
     bool equal = std::memcmp(last.node.key(last.pos, length), key, length) == 0;
     cdx_skip(tag, 1);
-    return equal ? 4 : 3;
+    return equal ? kSeekEqualToEnd : kSeekPastEnd;
   }
   remember(t);
   const CdxPathNode& leaf = c.path.back();
   bool equal = std::memcmp(leaf.node.key(leaf.pos, length), key, length) == 0;
-  if (equal && leaf.node.recnos[leaf.pos] == static_cast<uint32_t>(recno)) return 0;
-  return equal ? 1 : 2;
+  if (equal && leaf.node.recnos[leaf.pos] == static_cast<uint32_t>(recno)) return kSeekFound;
+  return equal ? kSeekOtherRecords : kSeekGreater;
 }
 
 bool cdx_entry(int tag, const unsigned char** key, int32_t* recno) {
@@ -621,15 +617,15 @@ bool cdx_at_end(int tag) {
   return t && t->cursor->at_end;
 }
 
-int cdx_position_on_record(int tag, int32_t recno) {
+Seek cdx_position_on_record(int tag, int32_t recno) {
   CdxTag* t = cdx_tag_record(tag);
-  if (!t) return -1;
+  if (!t) return kSeekFailed;
   unsigned char key[kCdxMaxKey];
   bool included = false;
-  if (cdx_record_key(tag, key, &included) != 0) return -1;
-  int rc = cdx_find_entry(tag, key, t->key_length, recno);
-  if (rc < 0) return -1;
-  return rc == 0 && included ? 0 : 1;
+  if (cdx_record_key(tag, key, &included) != 0) return kSeekFailed;
+  Seek rc = cdx_find_entry(tag, key, t->key_length, recno);
+  if (rc < 0) return kSeekFailed;
+  return rc == kSeekFound && included ? kSeekFound : kSeekNoEntry;
 }
 
 int cdx_add_key(int tag, const unsigned char* key, int32_t recno) {
@@ -637,9 +633,9 @@ int cdx_add_key(int tag, const unsigned char* key, int32_t recno) {
   if (prepare(t) != 0 || !key || recno <= 0) return -1;
   const int length = t->key_length;
   if (t->unique) {
-    int rc = cdx_seek(tag, key, length);
+    Seek rc = cdx_seek(tag, key, length);
     if (rc < 0) return -1;
-    if (rc == 0) return cdx_recno(tag) == recno ? 2 : 1;
+    if (rc == kSeekFound) return cdx_recno(tag) == recno ? 2 : 1;
   }
   if (descend(t, Target{Aim::kEntry, key, length, static_cast<uint32_t>(recno)}) != 0) return -1;
   CdxCursor& c = *t->cursor;
@@ -657,16 +653,17 @@ int cdx_add_key(int tag, const unsigned char* key, int32_t recno) {
 int cdx_remove_key(int tag, const unsigned char* key, int32_t recno) {
   CdxTag* t = cdx_tag_record(tag);
   if (prepare(t) != 0 || !key) return -1;
-  int rc = cdx_find_entry(tag, key, t->key_length, recno);
+  Seek found = cdx_find_entry(tag, key, t->key_length, recno);
   // Another program may keep equal keys in another order: walk them all.
-  if (rc == 1 || rc == 4) rc = scan_equal_keys(tag, t, key, t->key_length, recno);
-  if (rc < 0) return -1;
-  if (rc != 0) return 1;
+  if (found == kSeekOtherRecords || found == kSeekEqualToEnd)
+    found = scan_equal_keys(tag, t, key, t->key_length, recno);
+  if (found < 0) return -1;
+  if (found != kSeekFound) return 1;
   CdxCursor& c = *t->cursor;
   CdxPathNode& leaf = c.path.back();
   leaf.node.erase(leaf.pos, t->key_length);
   Change change(t);
-  rc = change.settle(static_cast<int>(c.path.size()) - 1);
+  int rc = change.settle(static_cast<int>(c.path.size()) - 1);
   after_change(t, key, static_cast<uint32_t>(recno));
   return rc == 0 ? 0 : -1;
 }

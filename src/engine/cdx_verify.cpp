@@ -117,7 +117,7 @@ int cdx_verify(int file, std::string* problem) {
   }
   if (what.empty()) {
     f = cdx_file(file);
-    uint32_t link = cdx_le32(f->state->header + kCdxHdrFree);
+    uint32_t link = get_le32(f->state->header + kCdxHdrFree);
     std::set<uint32_t> free_pages;
     while (!cdx_free_none(link)) {
       if (!cdx_offset_valid(link, f->state->file_length) || link < kCdxHeaderSize) {
@@ -137,7 +137,7 @@ int cdx_verify(int file, std::string* problem) {
         what = "the free list cannot be read";
         break;
       }
-      link = cdx_le32(page.data());
+      link = get_le32(page.data());
     }
   }
   cdx_flush(file);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
 
@@ -16,14 +17,6 @@ constexpr int kHeaderBytes = 24;
 constexpr size_t kScanChunk = 64 * 1024;
 constexpr uint64_t kLargestLength = 0xFFFFFFFFull;
 
-void put_le32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-uint32_t le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 int dbt_read_header(int fd, DbtHeader* header) {
@@ -32,8 +25,8 @@ int dbt_read_header(int fd, DbtHeader* header) {
     failure_note("the memo file has no header");
     return -1;
   }
-  header->next_free = le32(h);
-  header->block_size = static_cast<uint32_t>(h[20] | (h[21] << 8));
+  header->next_free = get_le32(h);
+  header->block_size = get_le16(h + 20);
   if (header->block_size == 0) header->block_size = kDbtDefaultBlockSize;
   return 0;
 }
@@ -63,8 +56,7 @@ int dbt_create(const std::string& path, MemoKind kind, uint32_t block_size,
   } else {
     header[16] = 3;
   }
-  header[20] = static_cast<unsigned char>(block_size & 0xFF);
-  header[21] = static_cast<unsigned char>(block_size >> 8);
+  put_le16(header.data() + 20, block_size);
   int fd = file_create_new(path);
   if (fd < 0) return -1;
   bool ok = file_write_at(fd, 0, header.data(), header.size()) ==
@@ -127,7 +119,7 @@ int dbt_memo_extent(int fd, uint32_t block_size, uint32_t block, uint64_t* bytes
   int64_t got = file_read_at(fd, static_cast<int64_t>(at), head, sizeof head);
   if (got < 0) return -1;
   if (got == 8 && head[0] == 0xFF && head[1] == 0xFF) {
-    *bytes = std::min<uint64_t>(le32(head + 4), room);
+    *bytes = std::min<uint64_t>(get_le32(head + 4), room);
     if (*bytes < 8) *bytes = std::min<uint64_t>(8, room);
     return 0;
   }

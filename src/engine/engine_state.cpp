@@ -6,13 +6,11 @@
 #include "engine/cdx.h"
 #include "engine/ntx.h"
 #include "engine/table.h"
-#include "platform/console.h"
 
 namespace kovu {
 
 namespace {
 EngineState state;
-BellFunction bell_function = nullptr;
 
 // Page buffers hold an NTX page (1024 bytes) plus their bookkeeping.
 constexpr int kPageBufferRecordSize = sizeof(PageBuffer);
@@ -35,7 +33,7 @@ int engine_start(int areas, int index_handles, int page_buffers, int work_buffer
   }
   state.page_buffers.max_bytes = kPagePoolMaxBytes;
   if (work_buffer_size < 1) work_buffer_size = 1;
-  state.work_buffer = static_cast<unsigned char*>(std::calloc(1, work_buffer_size));
+  state.work_buffer = owned_zeroed<unsigned char>(static_cast<size_t>(work_buffer_size));
   if (!state.work_buffer) {
     pool_destroy(state.areas);
     pool_destroy(state.index_handles);
@@ -43,7 +41,7 @@ int engine_start(int areas, int index_handles, int page_buffers, int work_buffer
     return -1;
   }
   state.work_buffer_size = work_buffer_size;
-  state.current_area = -1;
+  state.selected_area = -1;
   state.newest_area = -1;
   state.started = true;
   return 0;
@@ -54,30 +52,20 @@ void engine_shutdown() {
   // Compound indexes hold their tables' areas and compiled expressions.
   cdx_close_everything();
   while (state.newest_area >= 0) {
-    int area = state.current_area >= 0 ? state.current_area : state.newest_area;
+    int area = state.selected_area >= 0 ? state.selected_area : state.newest_area;
     if (table_close(area) != 0 && table_area(area)) {
       // A close that failed still freed the area; this guard only stops a loop on a
       // broken list.
       break;
     }
   }
-  std::free(state.work_buffer);
-  state.work_buffer = nullptr;
+  state.work_buffer.reset();
   state.work_buffer_size = 0;
   pool_destroy(state.areas);
   pool_destroy(state.index_handles);
   pool_destroy(state.page_buffers);
-  state.current_area = state.newest_area = -1;
+  state.selected_area = state.newest_area = -1;
   state.started = false;
-}
-
-void engine_set_bell(BellFunction bell) { bell_function = bell; }
-
-void engine_bell() {
-  if (bell_function)
-    bell_function();
-  else
-    console_bell();
 }
 
 WorkArea* table_area(int area) {

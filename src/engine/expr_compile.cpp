@@ -20,6 +20,8 @@
 #include <limits>
 #include <string>
 
+#include "base/byte_order.h"
+#include "base/text_routines.h"
 #include "engine/field_access.h"
 #include "engine/table.h"
 
@@ -59,18 +61,17 @@ constexpr FunctionName kFunctions[] = {
     {"ROUND", kExprRound},   {"STOD", kExprStod},
 };
 
-bool is_blank(char c) { return c >= 1 && c <= 32; }
+bool is_blank(char c) { return text_is_blank(c, Blank::kControlOrSpace); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_identifier(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '.' ||
          c == '\\' || c == '_';
 }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Whether the text at p begins with the keyword, compared in any letter case.
 bool starts_with(const char* p, const char* keyword) {
   for (; *keyword; ++p, ++keyword)
-    if (upper(*p) != *keyword) return false;
+    if (text_upper(*p) != *keyword) return false;
   return true;
 }
 
@@ -92,7 +93,7 @@ bool emit_number(Compiler& c, double value) {
   std::memcpy(&bits, &value, sizeof bits);
   unsigned char element[9];
   element[0] = kExprNumber;
-  for (int k = 0; k < 8; ++k) element[1 + k] = static_cast<unsigned char>(bits >> (8 * k));
+  put_le64(element + 1, bits);
   return emit(c, element, 9);
 }
 
@@ -106,11 +107,8 @@ bool emit_text(Compiler& c, const char* bytes, int n) {
 }
 
 bool emit_field(Compiler& c, FieldRef ref) {
-  uint32_t bits = static_cast<uint32_t>(ref);
-  unsigned char element[5] = {kExprField, static_cast<unsigned char>(bits),
-                              static_cast<unsigned char>(bits >> 8),
-                              static_cast<unsigned char>(bits >> 16),
-                              static_cast<unsigned char>(bits >> 24)};
+  unsigned char element[5] = {kExprField};
+  put_le32(element + 1, static_cast<uint32_t>(ref));
   return emit(c, element, 5);
 }
 
@@ -149,7 +147,7 @@ int find_alias(const std::string& alias) {
     std::string stem = name_part(wa->name, false, false);
     if (stem.size() == alias.size()) {
       bool same = true;
-      for (size_t k = 0; k < stem.size() && same; ++k) same = upper(stem[k]) == upper(alias[k]);
+      for (size_t k = 0; k < stem.size() && same; ++k) same = text_upper(stem[k]) == text_upper(alias[k]);
       if (same) return a;
     }
     a = wa->links.prev;
@@ -163,7 +161,7 @@ bool compile_function(Compiler& c, int name_start, int name_length, int open_par
     if (static_cast<int>(std::strlen(f.name)) != name_length) continue;
     bool same = true;
     for (int k = 0; k < name_length && same; ++k)
-      same = upper(c.text[name_start + k]) == f.name[k];
+      same = text_upper(c.text[name_start + k]) == f.name[k];
     if (same) {
       code = f.code;
       break;
@@ -209,10 +207,10 @@ int compile_field(Compiler& c, int run_start, int run_end) {
     while (is_identifier(c.text[name_end])) ++name_end;
     if (name_end == name_start || name_end - name_start > 10) return -1;
     std::string name(c.text + name_start, static_cast<size_t>(name_end - name_start));
-    int previous = engine().current_area;
-    engine().current_area = area;
+    int previous = engine().selected_area;
+    engine().selected_area = area;
     FieldRef ref = field_by_name(name.c_str());
-    engine().current_area = previous;
+    engine().selected_area = previous;
     if (ref < 0) return -1;
     c.pos = name_end;
     return emit_field(c, ref) ? 1 : -1;
@@ -428,7 +426,7 @@ int expr_compile(const char* text, unsigned char** form) {
   c.text = text;
   if (!compile_expression(c) || c.pending_count != 0) return -1;
   if (!emit_text(c, text, static_cast<int>(source_length) + 1)) return -1;
-  if (!emit_number(c, static_cast<double>(engine().current_area))) return -1;
+  if (!emit_number(c, static_cast<double>(engine().selected_area))) return -1;
   int length = kExprMaxForm - c.start;
   auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length)));
   if (!block) return -1;

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/byte_order.h"
+#include "base/number_text.h"
 #include "engine/binary_fields.h"
 #include "engine/expr.h"
 #include "engine/expr_machine.h"
 #include "engine/field_access.h"
-#include "engine/number_text.h"
 #include "engine/work_area.h"
 
 namespace kovu {
@@ -20,8 +21,7 @@ char last_type = 0;
 int last_length = 0;
 
 bool eval_field(ExprMachine& m, int place, ExprValue& out) {
-  uint32_t bits = static_cast<uint32_t>(m.at[0]) | (static_cast<uint32_t>(m.at[1]) << 8) |
-                  (static_cast<uint32_t>(m.at[2]) << 16) | (static_cast<uint32_t>(m.at[3]) << 24);
+  uint32_t bits = get_le32(m.at);
   m.at += 4;
   FieldRef ref = static_cast<FieldRef>(bits);
   int area = field_ref_area(ref);
@@ -187,8 +187,7 @@ bool expr_eval_element(ExprMachine& m, int place, ExprValue& out) {
       return true;
     }
     case kExprNumber: {
-      uint64_t bits = 0;
-      for (int k = 0; k < 8; ++k) bits |= static_cast<uint64_t>(m.at[k]) << (8 * k);
+      uint64_t bits = get_le64(m.at);
       m.at += 8;
       double x;
       std::memcpy(&x, &bits, sizeof x);
@@ -212,20 +211,19 @@ const unsigned char* expr_evaluate(const unsigned char* form) {
   if (!form || form[0] != kExprNumber || form[9] != kExprText) return nullptr;
   EngineState& e = engine();
   if (!e.started && engine_start(10, 10, 12, 3000) != 0) return nullptr;
-  uint64_t bits = 0;
-  for (int k = 0; k < 8; ++k) bits |= static_cast<uint64_t>(form[1 + k]) << (8 * k);
+  uint64_t bits = get_le64(form + 1);
   double area_number;
   std::memcpy(&area_number, &bits, sizeof area_number);
   int area = (area_number >= 0 && area_number < 32768) ? static_cast<int>(area_number) : -1;
 
-  int previous = e.current_area;
-  ExprMachine m{e.work_buffer, e.work_buffer_size, form + 11 + form[10]};
+  int previous = e.selected_area;
+  ExprMachine m{e.work_buffer.get(), e.work_buffer_size, form + 11 + form[10]};
   m.cached = table_area(area);
   m.cached_area = area;
-  if (m.cached) e.current_area = area;
+  if (m.cached) e.selected_area = area;
   ExprValue value;
   bool ok = expr_eval_element(m, 0, value);
-  e.current_area = previous;
+  e.selected_area = previous;
   if (!ok) return nullptr;
   if (value.length < m.size) m.buffer[value.length] = '\0';
   last_type = value.type;

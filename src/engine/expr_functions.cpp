@@ -12,9 +12,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/number_text.h"
+#include "base/text_routines.h"
 #include "engine/expr.h"
 #include "engine/expr_machine.h"
-#include "engine/number_text.h"
 #include "engine/table.h"
 #include "platform/clock.h"
 
@@ -29,7 +30,7 @@ void two_digits(unsigned char* out, int n) {
 
 // The current record of the current area, or nullptr.
 const unsigned char* current_record() {
-  WorkArea* wa = table_area(engine().current_area);
+  WorkArea* wa = table_area(engine().selected_area);
   return wa ? wa->record : nullptr;
 }
 
@@ -98,9 +99,9 @@ bool expr_eval_function(ExprMachine& m, unsigned char code, int place, ExprValue
       return true;
     }
     case kExprRecno:
-      return m.put_number(place, table_recno(engine().current_area), out);
+      return m.put_number(place, table_recno(engine().selected_area), out);
     case kExprReccount: {
-      int32_t n = table_record_count(engine().current_area);
+      int32_t n = table_record_count(engine().selected_area);
       return m.put_number(place, n < 0 ? 0 : n, out);
     }
     case kExprStr: {
@@ -168,8 +169,7 @@ bool expr_eval_function(ExprMachine& m, unsigned char code, int place, ExprValue
       unsigned char* from = b + places[0];
       unsigned char* to = b + place;
       for (int k = 0; k < args[0].length; ++k) {
-        unsigned char c = from[k];
-        to[k] = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+        to[k] = static_cast<unsigned char>(text_upper(static_cast<char>(from[k])));
       }
       out = {'C', args[0].length};
       return true;

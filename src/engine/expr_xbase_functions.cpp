@@ -26,7 +26,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/date_convert.h"
+#include "base/date_convert.h"
 #include "engine/expr.h"
 #include "engine/expr_machine.h"
 

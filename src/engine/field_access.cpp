@@ -6,9 +6,10 @@
 
 #include <cstring>
 
+#include "base/date_convert.h"
+#include "base/number_text.h"
+#include "base/text_routines.h"
 #include "engine/binary_fields.h"
-#include "engine/date_convert.h"
-#include "engine/number_text.h"
 
 namespace kovu {
 
@@ -16,9 +17,7 @@ namespace {
 
 char field_text_buffer[kFieldTextSize];
 
-WorkArea* current() { return table_area(engine().current_area); }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+WorkArea* current() { return table_area(engine().selected_area); }
 
 // The field of a good reference, with its area; nullptr for a bad one.
 const FieldDesc* resolve(FieldRef ref, WorkArea** area = nullptr) {
@@ -36,14 +35,14 @@ int find_index(const char* name) {
   if (!wa || !name) return -1;
   char wanted[11];
   std::memset(wanted, 0, sizeof wanted);
-  for (int k = 0; k < 10 && name[k] != '\0'; ++k) wanted[k] = upper(name[k]);
+  for (int k = 0; k < 10 && name[k] != '\0'; ++k) wanted[k] = text_upper(name[k]);
   int length = 0;
   while (length < 10 && wanted[length] != ' ' && wanted[length] != '\0') ++length;
   if (length == 0) return -1;
   for (int i = 0; i < wa->field_count; ++i) {
     const char* field = wa->fields[i].name;
     bool same = true;
-    for (int k = 0; k < length && same; ++k) same = upper(field[k]) == wanted[k];
+    for (int k = 0; k < length && same; ++k) same = text_upper(field[k]) == wanted[k];
     if (same && (length == 10 || field[length] == ' ' || field[length] == '\0')) return i;
   }
   return -1;
@@ -59,12 +58,12 @@ int field_count() {
 FieldRef field_by_number(int number) {
   WorkArea* wa = current();
   if (!wa || number < 1 || number > wa->field_count) return kNoField;
-  return make_field_ref(engine().current_area, number - 1);
+  return make_field_ref(engine().selected_area, number - 1);
 }
 
 FieldRef field_by_name(const char* name) {
   int index = find_index(name);
-  return index < 0 ? kNoField : make_field_ref(engine().current_area, index);
+  return index < 0 ? kNoField : make_field_ref(engine().selected_area, index);
 }
 
 int field_number_by_name(const char* name) {

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/number_text.h"
+#include "base/number_text.h"
+#include "base/text_routines.h"
 #include "engine/table.h"
 #include "platform/file_io.h"
 
@@ -24,7 +25,7 @@ constexpr int kMaxDecimals = 18;
 int32_t block_records_override = 0;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_space(char c) { return text_is_blank(c, Blank::kWhiteSpace); }
 
 __int128 power_of_ten(int n) {
   __int128 p = 1;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/progress.h"
+#include "base/progress.h"
 
 namespace kovu {
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "engine/fpt_write.h"
 #include "engine/memo_file.h"
 #include "engine/table.h"
@@ -40,17 +41,19 @@ struct Journal {
 };
 
 void put(std::string& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  unsigned char b[8];
+  put_le64(b, v);
+  out.append(reinterpret_cast<const char*>(b), static_cast<size_t>(bytes));
 }
 uint64_t get(const std::string& in, size_t& at, int bytes, bool& ok) {
   if (at + bytes > in.size()) {
     ok = false;
     return 0;
   }
-  uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(in[at + i]);
+  unsigned char b[8] = {};
+  std::memcpy(b, in.data() + at, static_cast<size_t>(bytes));
   at += bytes;
-  return v;
+  return get_le64(b);
 }
 
 std::string encode(const Journal& j) {
@@ -251,9 +254,8 @@ int write_new_file(int area, int old_fd, const FptHeader& old_header, const std:
   }
   if (rc == 0) {
     unsigned char header[kFptHeaderSize] = {};
-    for (int b = 0; b < 4; ++b) header[b] = static_cast<unsigned char>(next >> (24 - 8 * b));
-    header[6] = static_cast<unsigned char>(bs >> 8);
-    header[7] = static_cast<unsigned char>(bs);
+    put_be32(header, static_cast<uint32_t>(next));
+    put_be16(header + 6, static_cast<uint32_t>(bs));
     if (file_write_at(fd, 0, header, sizeof header) != kFptHeaderSize ||
         file_truncate(fd, static_cast<int64_t>(std::max<uint64_t>(next * bs, kFptHeaderSize))) != 0 ||
         file_sync(fd) != 0 || !file_identity(fd, &j->identity))
@@ -294,7 +296,7 @@ std::string fpt_compress_new_name(const std::string& memo_path) {
 int fpt_compress_recover(int area) {
   WorkArea* wa = table_area(area);
   if (!wa) return -1;
-  if (table_lock(area, -1, true) != 0) return -1;
+  if (table_lock(area, -1, true) != kLockGranted) return -1;
   int rc = recover_locked(area);
   table_unlock(area, -1);
   return rc;
@@ -303,7 +305,7 @@ int fpt_compress_recover(int area) {
 int fpt_compress(int area) {
   WorkArea* wa = table_writable(area);
   if (!wa) return -1;
-  if (table_lock(area, -1, true) != 0) return -1;
+  if (table_lock(area, -1, true) != kLockGranted) return -1;
   int rc = recover_locked(area);
   std::string memo_path = memo_path_of(area);
   wa = table_area(area);

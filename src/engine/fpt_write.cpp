@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "engine/memo_file.h"
 #include "engine/memo_kind.h"
 #include "engine/table.h"
@@ -16,17 +17,6 @@ namespace kovu {
 namespace {
 
 constexpr uint32_t kLargestMemo = 0x7FFFFFF0u;
-
-void put_be32(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
-uint32_t be32(const unsigned char* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 
 bool visual_foxpro(const WorkArea* wa) {
   return wa->header[0] == 0x30 || wa->header[0] == 0x31 || wa->header[0] == 0x32;
@@ -44,8 +34,7 @@ int fpt_create(const std::string& path, int block_size) {
   if (fd < 0) return -1;
   unsigned char header[kFptHeaderSize] = {};
   put_be32(header, fpt_first_block(static_cast<uint32_t>(block_size)));
-  header[6] = static_cast<unsigned char>(block_size >> 8);
-  header[7] = static_cast<unsigned char>(block_size);
+  put_be16(header + 6, static_cast<uint32_t>(block_size));
   int rc = file_write_at(fd, 0, header, sizeof header) == kFptHeaderSize ? 0 : -1;
   file_close(fd);
   if (rc != 0) file_delete(path);
@@ -58,8 +47,8 @@ int fpt_read_header(int fd, FptHeader* header) {
     failure_note("the memo file has no header");
     return -1;
   }
-  header->next_free = be32(h);
-  header->block_size = (static_cast<uint32_t>(h[6]) << 8) | h[7];
+  header->next_free = get_be32(h);
+  header->block_size = get_be16(h + 6);
   if (header->block_size == 0) header->block_size = kFptDefaultBlockSize;
   return 0;
 }
@@ -111,7 +100,7 @@ int fpt_append_locked(int fd, uint32_t type, const void* data, size_t length, ui
 
 int fpt_append(int fd, uint32_t type, const void* data, size_t length, uint32_t* block) {
   if (length > kLargestMemo) return -1;
-  if (memo_file_lock(fd, "the memo file") != 0) return -1;
+  if (memo_file_lock(fd, "the memo file") != kLockGranted) return -1;
   int rc = fpt_append_locked(fd, type, data, length, block);
   memo_file_unlock(fd);
   return rc;
@@ -126,12 +115,12 @@ int fpt_read_block(int fd, uint32_t block_size, uint32_t block, uint32_t* type, 
     failure_note("a memo lies outside the memo file");
     return -1;
   }
-  uint32_t length = be32(head + 4);
+  uint32_t length = get_be32(head + 4);
   if (at + 8 + length > static_cast<uint64_t>(file_end)) {
     failure_note("a memo runs past the end of the memo file");
     return -1;
   }
-  *type = be32(head);
+  *type = get_be32(head);
   data->resize(length);
   if (length && file_read_at(fd, static_cast<int64_t>(at + 8), data->data(), length) != static_cast<int64_t>(length))
     return -1;
@@ -160,19 +149,8 @@ uint32_t fpt_field_block(int area, int field, const unsigned char* record) {
   const FieldDesc& f = table_area(area)->fields[field];
   const unsigned char* p = record + f.offset;
   if (f.length == 4)
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  uint64_t n = 0;
-  bool digits = false;
-  for (int i = 0; i < f.length; ++i) {
-    unsigned char c = p[i];
-    if (c == ' ' && !digits) continue;
-    if (c < '0' || c > '9') break;
-    digits = true;
-    n = n * 10 + (c - '0');
-    if (n > 0xFFFFFFFFull) return 0;
-  }
-  return static_cast<uint32_t>(n);
+    return get_le32(p);
+  return memo_block_from_text(p, f.length);
 }
 
 void fpt_field_store(int area, int field, uint32_t block, unsigned char* record) {
@@ -180,14 +158,10 @@ void fpt_field_store(int area, int field, uint32_t block, unsigned char* record)
   const FieldDesc& f = table_area(area)->fields[field];
   unsigned char* p = record + f.offset;
   if (f.length == 4) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((block >> (8 * i)) & 0xFF);
+    put_le32(p, block);
     return;
   }
-  std::memset(p, ' ', f.length);
-  if (block == 0) return;
-  std::string digits = std::to_string(block);
-  if (digits.size() > f.length) return;
-  std::memcpy(p + f.length - digits.size(), digits.data(), digits.size());
+  memo_block_to_text(block, p, f.length);
 }
 
 int fpt_store_memo(int area, int field, const void* text, size_t length) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "platform/file_io.h"
 #include "platform/work_file.h"
 
@@ -48,10 +49,7 @@ bool KeySorter::add(const unsigned char* key, uint32_t recno) {
     entries_.resize(std::min(capacity_, std::max<size_t>(held_ * 2, 1024)) * entry_);
   unsigned char* e = entries_.data() + held_ * entry_;
   std::memcpy(e, key, key_size_);
-  e[key_size_] = static_cast<unsigned char>(recno >> 24);
-  e[key_size_ + 1] = static_cast<unsigned char>(recno >> 16);
-  e[key_size_ + 2] = static_cast<unsigned char>(recno >> 8);
-  e[key_size_ + 3] = static_cast<unsigned char>(recno);
+  put_be32(e + key_size_, recno);
   ++held_;
   ++total_;
   return true;
@@ -208,8 +206,7 @@ const unsigned char* KeySorter::next(uint32_t* recno) {
     e = r.buffer.data() + r.pos * entry_;
   }
   if (recno)
-    *recno = (static_cast<uint32_t>(e[key_size_]) << 24) | (static_cast<uint32_t>(e[key_size_ + 1]) << 16) |
-             (static_cast<uint32_t>(e[key_size_ + 2]) << 8) | e[key_size_ + 3];
+    *recno = get_be32(e + key_size_);
   return e;
 }
 

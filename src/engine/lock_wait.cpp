@@ -7,8 +7,6 @@ namespace kovu {
 
 namespace {
 
-LockWaitFunction wait_function = nullptr;
-
 struct Wait {
   const LockSubject* subject = nullptr;
   std::string text;  // built on the first retry only: most locks are granted at once
@@ -17,6 +15,7 @@ struct Wait {
 
 bool keep_waiting(void* context, int64_t waited_ms) {
   auto* wait = static_cast<Wait*>(context);
+  LockWaitFunction wait_function = lock_wait_installed();
   if (!wait_function) return true;
   if (!wait->asked) wait->text = lock_subject_text(*wait->subject);
   wait->asked = true;
@@ -24,8 +23,6 @@ bool keep_waiting(void* context, int64_t waited_ms) {
 }
 
 }  // namespace
-
-void engine_set_lock_wait(LockWaitFunction wait) { wait_function = wait; }
 
 std::string lock_subject_text(const LockSubject& subject) {
   const std::string path = subject.path ? subject.path : "";
@@ -65,11 +62,12 @@ std::string lock_subject_reason(const LockSubject& subject) {
   return "Another program holds the file";
 }
 
-int lock_region_for(int handle, int64_t offset, int64_t length, bool wait,
-                    const LockSubject& subject) {
+LockResult lock_region_for(int handle, int64_t offset, int64_t length, bool wait,
+                           const LockSubject& subject) {
   Wait state;
   state.subject = &subject;
-  int rc = platform_lock(handle, offset, length, wait, keep_waiting, &state);
+  LockResult rc = platform_lock(handle, offset, length, wait, keep_waiting, &state);
+  LockWaitFunction wait_function = lock_wait_installed();
   if (state.asked && wait_function) wait_function(nullptr, 0);
   if (rc == kLockGivenUp) failure_note(lock_subject_reason(subject));
   return rc;

@@ -1,6 +1,7 @@
 // Memo blocks of either kind. See memo_blocks.h.
 #include "engine/memo_blocks.h"
 
+#include "base/byte_order.h"
 #include "engine/dbt_write.h"
 #include "engine/fpt_write.h"
 #include "platform/failure_reason.h"
@@ -59,8 +60,7 @@ int memo_extent(int fd, MemoKind kind, uint32_t block_size, uint32_t block, uint
   }
   unsigned char head[8];
   if (file_read_at(fd, static_cast<int64_t>(at), head, 8) != 8) return -1;
-  uint64_t length = (static_cast<uint64_t>(head[4]) << 24) | (static_cast<uint64_t>(head[5]) << 16) |
-                    (static_cast<uint64_t>(head[6]) << 8) | head[7];
+  uint64_t length = get_be32(head + 4);
   if (at + 8 + length > static_cast<uint64_t>(end)) {
     failure_note("a memo runs past the end of the memo file");
     return -1;
@@ -79,7 +79,7 @@ int memo_append_texts(int fd, MemoKind kind, const std::string& table_path,
   bool any = false;
   for (std::string_view t : texts) any = any || !t.empty();
   if (!any) return 0;
-  if (memo_file_lock(fd, table_path) != 0) return -1;
+  if (memo_file_lock(fd, table_path) != kLockGranted) return -1;
   int rc = -1;
   MemoHeader header;
   const int64_t file_end = file_length(fd);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "base/byte_order.h"
 #include "engine/dbt_write.h"
 #include "engine/fpt_write.h"
 #include "platform/failure_reason.h"
@@ -48,8 +49,7 @@ int memo_create_empty(const std::string& table_path, bool replace) {
   unsigned char header[kDbtBlockSize] = {};
   header[0] = 1;
   header[16] = 3;
-  header[20] = kDbtBlockSize & 0xFF;
-  header[21] = kDbtBlockSize >> 8;
+  put_le16(header + 20, kDbtBlockSize);
   int fd = replace ? file_create_fresh(path) : file_create_new(path);
   if (fd < 0) return -1;
   bool ok = file_write_at(fd, 0, header, sizeof header) == static_cast<int64_t>(sizeof header) &&

@@ -3,9 +3,10 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
+#include "base/number_text.h"
 #include "engine/lock_wait.h"
 #include "engine/memo_create.h"
-#include "engine/number_text.h"
 #include "engine/table.h"
 #include "platform/file_io.h"
 
@@ -17,15 +18,6 @@ constexpr int kDbtHeaderBytes = 24;
 constexpr int kDefaultDbtBlock = 512;
 constexpr int kDefaultFptBlock = 64;
 constexpr int64_t kMaxBlockHeaderLength = 32767;
-
-uint32_t le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint32_t be32(const unsigned char* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
 
 int32_t block_number(FieldRef field) {
   const FieldDesc* f = field_desc(field);
@@ -47,7 +39,7 @@ int open_dbt(int area, WorkArea* wa) {
   }
   wa = table_area(area);
   wa->memo_handle = fd;
-  wa->memo_block_size = static_cast<uint16_t>(header[20] | (header[21] << 8));
+  wa->memo_block_size = get_le16(header + 20);
   if (wa->memo_block_size == 0) wa->memo_block_size = kDefaultDbtBlock;
   return 0;
 }
@@ -60,8 +52,8 @@ int read_dbt_text(int fd, int64_t offset, char* buffer, int size) {
   int64_t head_got = file_read_at(fd, offset, head, sizeof head);
   if (head_got < 0) return -1;
   if (head_got == 8 && head[0] == 0xFF && head[1] == 0xFF) {
-    int64_t text_offset = head[2] | (head[3] << 8);
-    int64_t stored = le32(head + 4);
+    int64_t text_offset = get_le16(head + 2);
+    int64_t stored = get_le32(head + 4);
     if (stored > kMaxBlockHeaderLength) return -1;
     int64_t length = stored - text_offset;
     if (length < 0) length = 0;
@@ -98,13 +90,13 @@ int memo_read(FieldRef field, int32_t recno, char* buffer, int size) {
   if (!wa || !buffer || size < 0) return -1;
   if (size == 0) return 0;
   int previous = table_select(area);
-  int rc = table_go(area, recno);
+  Move rc = table_go(area, recno);
   int result = 0;
   // Every answer leaves a terminated buffer, also "no memo".
   buffer[0] = '\0';
   if (rc < 0) {
     result = -1;
-  } else if (rc == 1) {
+  } else if (rc == kNoRecord) {
   } else if (int32_t block = block_number(field); block > 0) {
     wa = table_area(area);
     if (open_dbt(area, wa) != 0) {
@@ -113,7 +105,7 @@ int memo_read(FieldRef field, int32_t recno, char* buffer, int size) {
       wa = table_area(area);
       int64_t offset = static_cast<int64_t>(block) * wa->memo_block_size;
       int fd = wa->memo_handle;
-      if (lock_region_for(fd, offset, size, true, LockSubject{kSubjectMemo, wa->name}) != 0) {
+      if (lock_region_for(fd, offset, size, true, LockSubject{kSubjectMemo, wa->name}) != kLockGranted) {
         result = -1;
       } else {
         result = read_dbt_text(fd, offset, buffer, size);
@@ -134,7 +126,7 @@ int memo_read_fpt(FieldRef field, unsigned char* buffer) {
   int result = -1;
   unsigned char header[8];
   if (file_read_at(fd, 0, header, sizeof header) == 8) {
-    int64_t block_size = (header[6] << 8) | header[7];
+    int64_t block_size = get_be16(header + 6);
     if (block_size == 0) block_size = kDefaultFptBlock;
     int32_t block = block_number(field);
     if (block == 0) {
@@ -143,7 +135,7 @@ int memo_read_fpt(FieldRef field, unsigned char* buffer) {
       unsigned char head[8];
       int64_t offset = static_cast<int64_t>(block) * block_size;
       if (file_read_at(fd, offset, head, sizeof head) == 8) {
-        uint32_t length = be32(head + 4);
+        uint32_t length = get_be32(head + 4);
         size_t wanted = length < static_cast<uint32_t>(kFptViewBytes) ? length : kFptViewBytes;
         int64_t got = file_read_at(fd, offset + 8, buffer, wanted);
         result = got < 0 ? -1 : static_cast<int>(got);

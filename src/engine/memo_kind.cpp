@@ -36,15 +36,11 @@ bool memo_field(int area, int field) {
   return wa->fields[field].type == 'M' && wa->fields[field].length >= 1;
 }
 
-uint32_t memo_field_block(int area, int field, const unsigned char* record) {
-  if (!memo_field(area, field)) return 0;
-  if (memo_kind(area) == MemoKind::kFpt) return fpt_field_block(area, field, record);
-  const FieldDesc& f = table_area(area)->fields[field];
-  const unsigned char* p = record + f.offset;
+uint32_t memo_block_from_text(const unsigned char* text, int length) {
   uint64_t n = 0;
   bool digits = false;
-  for (int i = 0; i < f.length; ++i) {
-    unsigned char c = p[i];
+  for (int i = 0; i < length; ++i) {
+    unsigned char c = text[i];
     if (c == ' ' && !digits) continue;
     if (c < '0' || c > '9') break;
     digits = true;
@@ -54,6 +50,21 @@ uint32_t memo_field_block(int area, int field, const unsigned char* record) {
   return static_cast<uint32_t>(n);
 }
 
+void memo_block_to_text(uint32_t block, unsigned char* text, int length) {
+  std::memset(text, ' ', static_cast<size_t>(length));
+  if (block == 0) return;
+  std::string digits = std::to_string(block);
+  if (digits.size() > static_cast<size_t>(length)) return;
+  std::memcpy(text + length - digits.size(), digits.data(), digits.size());
+}
+
+uint32_t memo_field_block(int area, int field, const unsigned char* record) {
+  if (!memo_field(area, field)) return 0;
+  if (memo_kind(area) == MemoKind::kFpt) return fpt_field_block(area, field, record);
+  const FieldDesc& f = table_area(area)->fields[field];
+  return memo_block_from_text(record + f.offset, f.length);
+}
+
 void memo_field_store(int area, int field, uint32_t block, unsigned char* record) {
   if (!memo_field(area, field)) return;
   if (memo_kind(area) == MemoKind::kFpt) {
@@ -61,19 +72,14 @@ void memo_field_store(int area, int field, uint32_t block, unsigned char* record
     return;
   }
   const FieldDesc& f = table_area(area)->fields[field];
-  unsigned char* p = record + f.offset;
-  std::memset(p, ' ', f.length);
-  if (block == 0) return;
-  std::string digits = std::to_string(block);
-  if (digits.size() > f.length) return;
-  std::memcpy(p + f.length - digits.size(), digits.data(), digits.size());
+  memo_block_to_text(block, record + f.offset, f.length);
 }
 
-int memo_file_lock(int fd, const std::string& path) {
-  int rc = lock_region_for(fd, kMemoLockOffset, kMemoLockLength, true,
-                           LockSubject{kSubjectMemo, path.c_str()});
-  if (rc == 0 || rc == kLockGivenUp) return rc;
-  return -1;
+LockResult memo_file_lock(int fd, const std::string& path) {
+  LockResult rc = lock_region_for(fd, kMemoLockOffset, kMemoLockLength, true,
+                                  LockSubject{kSubjectMemo, path.c_str()});
+  if (rc == kLockGranted || rc == kLockGivenUp) return rc;
+  return kLockFailed;
 }
 
 int memo_file_unlock(int fd) { return unlock_region(fd, kMemoLockOffset, kMemoLockLength); }

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_lock.h"
+
 namespace kovu {
 
 enum class MemoKind { kDbt3, kDbt4, kFpt };
@@ -37,12 +39,19 @@ const char* memo_kind_name(MemoKind kind);
 bool memo_field(int area, int field);
 // The block number the field of `record` (a whole record of the area) names, 0 none.
 uint32_t memo_field_block(int area, int field, const unsigned char* record);
+// A memo field's text as the block number it names: digits after leading blanks, up to
+// the first other byte; 0 for blanks or a number past 32 bits.
+uint32_t memo_block_from_text(const unsigned char* text, int length);
+// The block number as that text, right-aligned in blanks; all blanks for 0 or for a
+// number too long for the field.
+void memo_block_to_text(uint32_t block, unsigned char* text, int length);
 // Makes the field of `record` name `block` (0: no memo, blanks).
 void memo_field_store(int area, int field, uint32_t block, unsigned char* record);
 
 // Takes the memo file lock on `fd`, waiting (the wait described as the memo file of
-// `path`): 0, kLockGivenUp or -1.
-int memo_file_lock(int fd, const std::string& path);
+// `path`): granted, given up, or failed (another program's lock is waited for, never
+// refused).
+LockResult memo_file_lock(int fd, const std::string& path);
 int memo_file_unlock(int fd);
 
 }  // namespace kovu

@@ -156,7 +156,7 @@ struct Saver {
     // under their region's lock (memo_file.h): the overwrite waits for it.
     const int64_t old_at = static_cast<int64_t>(static_cast<uint64_t>(old_block) * bs);
     if (lock_region_for(fd, old_at, static_cast<int64_t>(image.size()), true,
-                        LockSubject{kSubjectMemo, table_name.c_str()}) != 0) {
+                        LockSubject{kSubjectMemo, table_name.c_str()}) != kLockGranted) {
       failure_clear();
       return 0;
     }
@@ -184,7 +184,7 @@ struct Saver {
 
 }  // namespace
 
-int memo_save(int area, int field, int32_t recno, const void* text, size_t length,
+MemoSaveResult memo_save(int area, int field, int32_t recno, const void* text, size_t length,
               MemoSaveOutcome* outcome) {
   WorkArea* wa = table_area(area);
   if (!wa || !memo_field(area, field)) {
@@ -216,42 +216,42 @@ int memo_save(int area, int field, int32_t recno, const void* text, size_t lengt
   // which hold a record's lock whenever they change its memo. A compression of the
   // memo file (which holds the whole table) is over, or waits, before the file is
   // opened here.
-  int rc = 0;
+  bool ok = true;
   bool took_record = false;
   if (recno > 0) {
     took_record = wa->lock_state != kWholeFileLock && wa->locked_record != recno;
-    rc = table_lock(area, recno, true);
-    if (rc != 0) {
+    ok = table_lock(area, recno, true) == kLockGranted;
+    if (!ok) {
       took_record = false;
-    } else if (table_go(area, recno) != 0) {
+    } else if (table_go(area, recno) != kMoved) {
       failure_note("the record is not in the table any more");
-      rc = -1;
+      ok = false;
     }
   }
   bool opened = false;
-  if (rc == 0) {
+  if (ok) {
     bool read_only = false;
     saver.fd = file_open_shared(path, kOpenExisting, &read_only);
     if (saver.fd < 0 || read_only) {
       if (saver.fd >= 0) file_close(saver.fd);
       saver.fd = -1;
       failure_note(read_only ? "the memo file is read-only" : "the memo file cannot be opened");
-      rc = -1;
+      ok = false;
     } else {
       opened = true;
-      rc = memo_file_lock(saver.fd, saver.table_name);
+      ok = memo_file_lock(saver.fd, saver.table_name) == kLockGranted;
     }
   }
-  if (rc == 0) rc = saver.run(std::string_view(static_cast<const char*>(text), length));
+  if (ok) ok = saver.run(std::string_view(static_cast<const char*>(text), length)) == 0;
   wa = table_area(area);
   std::memcpy(wa->record, callers.data(), callers.size());
-  if (rc == 0) memo_field_store(area, field, saver.final_block, wa->record);
+  if (ok) memo_field_store(area, field, saver.final_block, wa->record);
   if (opened) {
     memo_file_unlock(saver.fd);
     file_close(saver.fd);
   }
   if (took_record) table_unlock(area, recno);
-  if (rc != 0) return kMemoSaveFailed;
+  if (!ok) return kMemoSaveFailed;
   if (outcome) {
     outcome->block = saver.final_block;
     outcome->placement = saver.placement;

@@ -49,7 +49,7 @@ struct MemoSaveOutcome {
 // Record 0 is a record not yet stored (a new one being typed): the text is written and
 // only the record buffer is pointed at it. The area's record buffer is left as the
 // caller had it (a form's typing stays), except that the memo field names the new text.
-int memo_save(int area, int field, int32_t recno, const void* text, size_t length,
+MemoSaveResult memo_save(int area, int field, int32_t recno, const void* text, size_t length,
               MemoSaveOutcome* outcome = nullptr);
 
 }  // namespace kovu

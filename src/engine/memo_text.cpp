@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "engine/dbt_write.h"
 #include "engine/fpt_write.h"
 #include "engine/table.h"
@@ -17,22 +18,13 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
-uint32_t le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint32_t be32(const unsigned char* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-int outside() {
+MemoReadResult outside() {
   failure_note("a memo lies outside the memo file");
   return kMemoUnreadable;
 }
 
 // `length` bytes from `offset` (already held to the file), the first `cap` kept.
-int read_counted(int fd, uint64_t offset, uint64_t length, size_t cap, MemoText* text) {
+MemoReadResult read_counted(int fd, uint64_t offset, uint64_t length, size_t cap, MemoText* text) {
   text->full_length = length;
   text->cut = length > cap;
   size_t keep = static_cast<size_t>(std::min<uint64_t>(length, cap));
@@ -47,7 +39,7 @@ int read_counted(int fd, uint64_t offset, uint64_t length, size_t cap, MemoText*
 
 // A dBASE III text: up to the first 0x1A or the end of the file. Reads start with one
 // block and grow, since most texts are short.
-int read_plain(int fd, uint64_t at, uint64_t room, uint32_t block_size, size_t cap, MemoText* text) {
+MemoReadResult read_plain(int fd, uint64_t at, uint64_t room, uint32_t block_size, size_t cap, MemoText* text) {
   std::vector<char> chunk(kChunk);
   uint64_t done = 0;
   size_t step = std::clamp<size_t>(block_size, 64, kChunk);
@@ -70,7 +62,7 @@ int read_plain(int fd, uint64_t at, uint64_t room, uint32_t block_size, size_t c
 
 }  // namespace
 
-int memo_source_open(int area, MemoSource* source) {
+MemoReadResult memo_source_open(int area, MemoSource* source) {
   WorkArea* wa = table_area(area);
   if (!wa) return kMemoUnreadable;
   memo_source_close(source);
@@ -106,7 +98,7 @@ void memo_source_close(MemoSource* source) {
   source->fd = -1;
 }
 
-int memo_source_read(const MemoSource& source, uint32_t block, size_t cap, MemoText* text) {
+MemoReadResult memo_source_read(const MemoSource& source, uint32_t block, size_t cap, MemoText* text) {
   text->bytes.clear();
   text->full_length = 0;
   text->cut = false;
@@ -121,7 +113,7 @@ int memo_source_read(const MemoSource& source, uint32_t block, size_t cap, MemoT
   if (got < 0) return kMemoUnreadable;
   if (source.kind == MemoKind::kFpt) {
     if (got != 8) return outside();
-    uint64_t length = be32(head + 4);
+    uint64_t length = get_be32(head + 4);
     if (at + 8 + length > end) {
       failure_note("a memo runs past the end of the memo file");
       return kMemoUnreadable;
@@ -129,8 +121,8 @@ int memo_source_read(const MemoSource& source, uint32_t block, size_t cap, MemoT
     return read_counted(source.fd, at + 8, length, cap, text);
   }
   if (got == 8 && head[0] == 0xFF && head[1] == 0xFF) {
-    uint64_t offset = static_cast<uint64_t>(head[2] | (head[3] << 8));
-    uint64_t stored = le32(head + 4);
+    uint64_t offset = get_le16(head + 2);
+    uint64_t stored = get_le32(head + 4);
     if (stored > end - at) stored = end - at;  // a memo cut off by the end of the file
     uint64_t length = stored > offset ? stored - offset : 0;
     return read_counted(source.fd, at + offset, length, cap, text);
@@ -138,14 +130,14 @@ int memo_source_read(const MemoSource& source, uint32_t block, size_t cap, MemoT
   return read_plain(source.fd, at, end - at, source.block_size, cap, text);
 }
 
-int memo_text_read(int area, int field, const unsigned char* record, size_t cap, MemoText* text) {
+MemoReadResult memo_text_read(int area, int field, const unsigned char* record, size_t cap, MemoText* text) {
   text->bytes.clear();
   text->full_length = 0;
   text->cut = false;
   uint32_t block = memo_field_block(area, field, record);
   if (block == 0) return kMemoRead;
   MemoSource source;
-  int rc = memo_source_open(area, &source);
+  MemoReadResult rc = memo_source_open(area, &source);
   if (rc != kMemoRead) return rc;
   rc = memo_source_read(source, block, cap, text);
   memo_source_close(&source);

@@ -46,13 +46,13 @@ struct MemoSource {
 
 // Opens the area's memo file: kMemoRead, kMemoFileMissing or kMemoUnreadable (no
 // header), the reason noted.
-int memo_source_open(int area, MemoSource* source);
+MemoReadResult memo_source_open(int area, MemoSource* source);
 void memo_source_close(MemoSource* source);
 // The text at a block (0: empty).
-int memo_source_read(const MemoSource& source, uint32_t block, size_t cap, MemoText* text);
+MemoReadResult memo_source_read(const MemoSource& source, uint32_t block, size_t cap, MemoText* text);
 
 // The text that field `field` (0-based) of `record` (a whole record of the area, such
 // as the record buffer) names, opening the memo file for this read alone.
-int memo_text_read(int area, int field, const unsigned char* record, size_t cap, MemoText* text);
+MemoReadResult memo_text_read(int area, int field, const unsigned char* record, size_t cap, MemoText* text);
 
 }  // namespace kovu

@@ -31,7 +31,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/slot_pool.h"
+#include "base/slot_pool.h"
+#include "engine/results.h"
+#include "platform/file_lock.h"
 
 namespace kovu {
 
@@ -48,7 +50,7 @@ struct IndexHandle {
   PoolLinks links;            // the area's list: `first_index` is the newest, walk prev
   char* name;                 // path as opened, owned by the handle
   int handle;                 // file descriptor
-  int16_t locked;             // the lock region is held and `header` was read under it
+  bool locked;                // the lock region is held and `header` was read under it
   int16_t area;
   unsigned char* key_code;    // compiled key expression
   int16_t path;               // current page buffer, -1 none; parents through prev
@@ -58,7 +60,7 @@ struct IndexHandle {
   int16_t released_count;
   int16_t released_limit;
   char key_type;              // 'C', 'N' or 'D'
-  int16_t unique;
+  bool unique;
   uint16_t seen_version;
   uint32_t file_end;          // where the next page is appended, 0 when unknown
   uint64_t file_device;       // identity of the file, so one file has one handle
@@ -75,17 +77,17 @@ struct IndexHandle {
   // form of the share mode while open, in the exclusive one while this is above 0.
   int16_t exclusive_depth;
   unsigned char header[kNtxHeaderBytes];
-  int16_t read_only;          // the file could be opened for reading only
+  bool read_only;             // the file could be opened for reading only
   int16_t damaged;            // NtxDamage: set aside until rebuilt
-  int16_t damage_reported;    // the damage was handed to a caller to report
+  bool damage_reported;       // the damage was handed to a caller to report
   char* damage_reason;        // why it was set aside (owned), nullptr when sound
   // A change in flight (ntx_change.cpp): begun under the lock at its first page,
   // finished when its header is written.
   int marker_fd;              // the update marker held open, -1 none
   unsigned char* marker_map;  // its byte, mapped (platform/update_marker.h), or nullptr
-  int16_t changing;
-  int16_t wrote_existing;     // a page the file held before the change reached the disk
-  int16_t building;           // a rebuild is writing a new file: no marker involved
+  bool changing;
+  bool wrote_existing;        // a page the file held before the change reached the disk
+  bool building;              // a rebuild is writing a new file: no marker involved
   uint32_t change_start;      // the file's length when the change began
   unsigned char change_header[kNtxHeaderBytes];  // the header before the change
 };
@@ -109,10 +111,10 @@ enum NtxOpenProblem {
 
 struct PageBuffer {
   PoolLinks links;            // in a path: prev is the parent; released: the list
-  int16_t dirty;
+  bool dirty;
   int16_t position;           // current slot within the page
   uint32_t file_offset;
-  int16_t freed;              // the page is on the file's free list (its image says so)
+  bool freed;                 // the page is on the file's free list (its image says so)
   unsigned char page[kNtxPageSize];
 };
 
@@ -139,7 +141,9 @@ int ntx_close(int handle);
 int ntx_close_all(int area);
 int ntx_find(const std::string& name);
 int ntx_select(int handle);
-int ntx_lock(int handle, bool wait);
+// Takes the index's lock and reads its header under it: granted, refused (another
+// program holds it and the caller would not wait) or failed (a wait given up too).
+LockResult ntx_lock(int handle, bool wait);
 int ntx_flush(int handle);
 // Installs the hooks through which table writes keep the indexes in step; ntx_open
 // and ntx_create do this themselves.
@@ -162,17 +166,19 @@ void ntx_install_order_hooks();
 // write, an index whose key for the record changed rests on the record's new entry;
 // the others stay where they were.
 //
-// ntx_seek: 0 whole key found, 1 a shorter key found as a
-// prefix, 2 not found (on the next greater key), 3 above every key, -1 error.
-int ntx_seek(int handle, const unsigned char* key, int length);
-// 0 on that entry; 1 the key is there for other records only; 2, 3 as ntx_seek; 4 the
-// equal keys run to the end of the index; -1 error.
-int ntx_find_entry(int handle, const unsigned char* key, int length, int32_t recno);
+// ntx_seek: kSeekFound (the whole key), kSeekPrefixFound (a shorter key found as a
+// prefix), kSeekGreater (not found: on the next greater key), kSeekPastEnd (above
+// every key), kSeekFailed.
+Seek ntx_seek(int handle, const unsigned char* key, int length);
+// kSeekFound on that entry; kSeekOtherRecords the key is there for other records only;
+// kSeekGreater and kSeekPastEnd as ntx_seek; kSeekEqualToEnd the equal keys run to the
+// end of the index; kSeekFailed.
+Seek ntx_find_entry(int handle, const unsigned char* key, int length, int32_t recno);
 // Entries moved, with the sign of n; 0 on an empty index; -n on an error.
 int32_t ntx_skip(int handle, int32_t n);
-// 0 positioned; 3 empty index; -1 error.
-int ntx_top(int handle);
-int ntx_bottom(int handle);
+// kMoved positioned; kPastEnd an empty index; kMoveFailed.
+Move ntx_top(int handle);
+Move ntx_bottom(int handle);
 // The current entry; false when none (no current page or past the last key).
 bool ntx_entry(int handle, NtxEntry* entry);
 // The record number of the current entry, 0 when none.
@@ -180,9 +186,9 @@ int32_t ntx_recno(int handle);
 // True when the index is positioned after its last key (a seek or skip ran off).
 bool ntx_at_end(int handle);
 // Puts the index on the entry of the area's current record (its key evaluated on the
-// record buffer and `recno`). 0 on it; 1 the record has no entry (positioned where its
-// key would be); -1 error.
-int ntx_position_on_record(int handle, int32_t recno);
+// record buffer and `recno`). kSeekFound on it; kSeekNoEntry the record has no entry
+// (positioned where its key would be); kSeekFailed.
+Seek ntx_position_on_record(int handle, int32_t recno);
 
 // 0 added; 1 refused, the key is in this unique index; 2 the entry is there; -1 error.
 int ntx_add_key(int handle, const unsigned char* key, int32_t recno);
@@ -201,21 +207,21 @@ std::string ntx_damage_reason(int handle);
 // True once for each time the index was set aside, so that it is reported once.
 bool ntx_take_new_damage(int handle);
 
-// Rebuilding: one index, or every index of the current area for -1. 0 when every
-// build succeeded; -2 when another program has one of the files open (nothing was
-// touched: a rebuild over a file another program reads would pull it from under it).
-// Each index is built into a new file beside it, which replaces it only
-// when complete: a build that fails (a duplicate key in a unique index, a full disk, a
+// Rebuilding: one index, or every index of the current area for -1. 0 when every build
+// succeeded; kLockRefused (-2) when another program has one of the files open (nothing
+// was touched: a rebuild over a file another program reads would pull it from under
+// it). Each index is built into a new file beside it, which replaces it only when
+// complete: a build that fails (a duplicate key in a unique index, a full disk, a
 // kill) leaves the old file exactly as it was, and the reason is noted. A rebuilt
 // index is sound again.
 int ntx_reindex(int handle);
-// The exclusive form of an index file, without waiting: 0 (calls nest), -2 another
-// program has it open (kOpenElsewhereText noted), -1 failure; and back to shared.
-int ntx_exclusive_begin(int handle);
+// The exclusive form of an index file, without waiting: granted (calls nest), refused
+// when another program has it open (kOpenElsewhereText noted), failed; and back.
+LockResult ntx_exclusive_begin(int handle);
 int ntx_exclusive_end(int handle);
 // The same for every index of an area, all or none (exclusive), or back to shared for
 // those held exclusively.
-int ntx_exclusive_all(int area, bool exclusive);
+LockResult ntx_exclusive_all(int area, bool exclusive);
 // The memory the build may use for sorting; larger tables spill sorted runs to a
 // temporary file and merge them. The default is kNtxDefaultSortBudget.
 constexpr size_t kNtxDefaultSortBudget = 16u << 20;

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "base/owned_buffer.h"
+#include "base/text_routines.h"
 #include "engine/expr.h"
 #include "engine/lock_wait.h"
 #include "engine/ntx_change.h"
@@ -56,7 +58,7 @@ constexpr int kWriteBatchPages = 64;
 
 int case_blind_equal(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+    if (text_upper(*a) != text_upper(*b))
       return 0;
   return *a == *b;
 }
@@ -130,15 +132,15 @@ int set_key_parameters(IndexHandle* ix, WorkArea* wa) {
     return -1;
   }
   bool foreign_mark = ix->unique_mark[0] != 0 || ix->unique_mark[1] != 0;
-  put16(ix->header, ix->unique && !foreign_mark ? kNtxUniqueSignature : kNtxSignature);
-  put16(ix->header + 2, static_cast<uint16_t>(ix->seen_version + 1));
-  put32(ix->header + 4, 0);
-  put32(ix->header + 8, 0);
-  put16(ix->header + 12, static_cast<uint32_t>(size + 8));
-  put16(ix->header + 14, static_cast<uint32_t>(size));
-  put16(ix->header + 16, static_cast<uint32_t>(decimals));
-  put16(ix->header + 18, static_cast<uint32_t>(2 * half));
-  put16(ix->header + 20, static_cast<uint32_t>(half));
+  put_le16(ix->header, ix->unique && !foreign_mark ? kNtxUniqueSignature : kNtxSignature);
+  put_le16(ix->header + 2, static_cast<uint16_t>(ix->seen_version + 1));
+  put_le32(ix->header + 4, 0);
+  put_le32(ix->header + 8, 0);
+  put_le16(ix->header + 12, static_cast<uint32_t>(size + 8));
+  put_le16(ix->header + 14, static_cast<uint32_t>(size));
+  put_le16(ix->header + 16, static_cast<uint32_t>(decimals));
+  put_le16(ix->header + 18, static_cast<uint32_t>(2 * half));
+  put_le16(ix->header + 20, static_cast<uint32_t>(half));
   return 0;
 }
 
@@ -159,17 +161,17 @@ class Sorter {
   ~Sorter() { discard(); }
 
   bool start() {
-    entries_ = static_cast<unsigned char*>(std::malloc(capacity_ * entry_));
-    order_ = static_cast<SortRecord*>(std::malloc(capacity_ * sizeof(SortRecord)));
-    spare_ = static_cast<SortRecord*>(std::malloc(capacity_ * sizeof(SortRecord)));
+    entries_ = owned_array<unsigned char>(capacity_ * entry_);
+    order_ = owned_array<SortRecord>(capacity_);
+    spare_ = owned_array<SortRecord>(capacity_);
     return entries_ && order_ && spare_;
   }
 
   bool add(const unsigned char* key, int32_t recno) {
     if (count_ == capacity_ && !spill()) return false;
-    unsigned char* e = entries_ + count_ * entry_;
+    unsigned char* e = entries_.get() + count_ * entry_;
     std::memcpy(e, key, key_size_);
-    put32(e + key_size_, static_cast<uint32_t>(recno));
+    put_le32(e + key_size_, static_cast<uint32_t>(recno));
     SortRecord& s = order_[count_];
     uint64_t prefix = 0;
     for (int i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < key_size_ ? key[i] : 0);
@@ -185,15 +187,13 @@ class Sorter {
     sort_buffer();
     if (fd_ < 0) return true;
     if (count_ > 0 && !spill()) return false;
-    std::free(order_);
-    std::free(spare_);
-    order_ = spare_ = nullptr;
+    order_.reset();
+    spare_.reset();
     // The run buffers share the entry buffer.
     size_t runs = run_starts_.size();
     share_ = std::max<size_t>(1, capacity_ / runs);
     if (share_ * runs > capacity_) {
-      std::free(entries_);
-      entries_ = static_cast<unsigned char*>(std::malloc(share_ * runs * entry_));
+      entries_ = owned_array<unsigned char>(share_ * runs * entry_);
       if (!entries_) return false;
     }
     runs_.resize(runs);
@@ -201,7 +201,7 @@ class Sorter {
       Run& r = runs_[j];
       r.next = run_starts_[j];
       r.end = j + 1 < runs ? run_starts_[j + 1] : file_end_;
-      r.buffer = entries_ + j * share_ * entry_;
+      r.buffer = entries_.get() + j * share_ * entry_;
       if (!load(r)) return false;
       if (r.pos < r.loaded) heap_.push(static_cast<int>(j));
     }
@@ -214,8 +214,8 @@ class Sorter {
       if (emitted_ >= count_) return nullptr;
       // The entries are read in key order, all over the buffer: fetch ahead.
       if (emitted_ + 16 < count_)
-        __builtin_prefetch(entries_ + static_cast<size_t>(order_[emitted_ + 16].index) * entry_);
-      return entries_ + static_cast<size_t>(order_[emitted_++].index) * entry_;
+        __builtin_prefetch(entries_.get() + static_cast<size_t>(order_[emitted_ + 16].index) * entry_);
+      return entries_.get() + static_cast<size_t>(order_[emitted_++].index) * entry_;
     }
     if (last_run_ >= 0) {
       Run& r = runs_[last_run_];
@@ -244,11 +244,9 @@ class Sorter {
       fd_ = -1;
       ok = file_delete(temp_path_) == 0;
     }
-    std::free(entries_);
-    std::free(order_);
-    std::free(spare_);
-    entries_ = nullptr;
-    order_ = spare_ = nullptr;
+    entries_.reset();
+    order_.reset();
+    spare_.reset();
     return ok;
   }
 
@@ -274,8 +272,8 @@ class Sorter {
   // the key and the record number.
   void sort_buffer() {
     if (count_ < 2) return;
-    SortRecord* from = order_;
-    SortRecord* to = spare_;
+    SortRecord* from = order_.get();
+    SortRecord* to = spare_.get();
     for (int shift = 0; shift < 64; shift += 8) {
       size_t counts[256] = {};
       for (size_t i = 0; i < count_; ++i) ++counts[(from[i].prefix >> shift) & 0xFF];
@@ -289,8 +287,8 @@ class Sorter {
       for (size_t i = 0; i < count_; ++i) to[counts[(from[i].prefix >> shift) & 0xFF]++] = from[i];
       std::swap(from, to);
     }
-    if (from != order_) std::memcpy(order_, from, count_ * sizeof(SortRecord));
-    const unsigned char* base = entries_;
+    if (from != order_.get()) std::memcpy(order_.get(), from, count_ * sizeof(SortRecord));
+    const unsigned char* base = entries_.get();
     const size_t entry = entry_;
     const int key_size = key_size_;
     auto rest_then_recno = [base, entry, key_size](const SortRecord& a, const SortRecord& b) {
@@ -303,7 +301,7 @@ class Sorter {
     for (size_t i = 0; i < count_;) {
       size_t j = i + 1;
       while (j < count_ && order_[j].prefix == order_[i].prefix) ++j;
-      if (j - i > 1) std::sort(order_ + i, order_ + j, rest_then_recno);
+      if (j - i > 1) std::sort(order_.get() + i, order_.get() + j, rest_then_recno);
       i = j;
     }
   }
@@ -319,8 +317,8 @@ class Sorter {
     out.reserve(std::min<size_t>(count_, 4096) * entry_);
     for (size_t i = 0; i < count_; ++i) {
       if (i + 16 < count_)
-        __builtin_prefetch(entries_ + static_cast<size_t>(order_[i + 16].index) * entry_);
-      const unsigned char* e = entries_ + static_cast<size_t>(order_[i].index) * entry_;
+        __builtin_prefetch(entries_.get() + static_cast<size_t>(order_[i + 16].index) * entry_);
+      const unsigned char* e = entries_.get() + static_cast<size_t>(order_[i].index) * entry_;
       out.insert(out.end(), e, e + entry_);
       if (out.size() >= 4096 * entry_ || i + 1 == count_) {
         if (file_write_at(fd_, file_end_, out.data(), out.size()) !=
@@ -348,9 +346,9 @@ class Sorter {
   size_t entry_;
   size_t capacity_;
   std::string dir_;
-  unsigned char* entries_ = nullptr;
-  SortRecord* order_ = nullptr;
-  SortRecord* spare_ = nullptr;  // the radix passes' second array
+  OwnedArray<unsigned char> entries_;
+  OwnedArray<SortRecord> order_;
+  OwnedArray<SortRecord> spare_;  // the radix passes' second array
   size_t count_ = 0, emitted_ = 0;
   int fd_ = -1;
   std::string temp_path_;
@@ -370,8 +368,8 @@ class TreeWriter {
 
   bool add(const unsigned char* key, int key_size, int32_t recno) {
     unsigned char item[8 + kNtxMaxKeySize];
-    put32(item, 0);
-    put32(item + 4, static_cast<uint32_t>(recno));
+    put_le32(item, 0);
+    put_le32(item + 4, static_cast<uint32_t>(recno));
     std::memcpy(item + 8, key, key_size);
     return add_at(0, item);
   }
@@ -402,7 +400,7 @@ class TreeWriter {
       unsigned char* page = levels_[l].data();
       int n = page_count(page);
       if (n == 0 && !(l == 0 && start == 0)) continue;
-      if (l > 0) put32(page_item(page, n), last_written_);
+      if (l > 0) put_le32(page_item(page, n), last_written_);
       if (!write_page(page)) return false;
     }
     return flush();
@@ -426,7 +424,7 @@ class TreeWriter {
     }
     std::memcpy(page_item(page, n), item, 4);  // right-most child
     if (!write_page(page)) return false;
-    put32(item, last_written_);
+    put_le32(item, last_written_);
     page_setup(levels_[level].data(), max_, item_size_);
     return add_at(level + 1, item);
   }
@@ -502,8 +500,7 @@ std::string shown_key(const IndexHandle* ix, const unsigned char* key) {
     number.append(text, digits, std::string::npos);
     text.swap(number);
   }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return text_trim_right(text);
 }
 
 // Writes the built tree's last steps into the work file: its header page and the
@@ -511,8 +508,8 @@ std::string shown_key(const IndexHandle* ix, const unsigned char* key) {
 int finish_work_file(int handle, int work, uint32_t root, const unsigned char* pending,
                      bool has_pending) {
   IndexHandle* ix = ntx_handle(handle);
-  put32(ix->header + 4, root);
-  put32(ix->header + 8, 0);
+  put_le32(ix->header + 4, root);
+  put_le32(ix->header + 8, 0);
   unsigned char page0[kNtxPageSize] = {};
   std::memcpy(page0, ix->header, kNtxHeaderBytes);
   if (ix->unique) std::memcpy(page0 + kNtxHeaderBytes, ix->unique_mark, 2);
@@ -522,8 +519,8 @@ int finish_work_file(int handle, int work, uint32_t root, const unsigned char* p
   const int old_fd = ix->handle;
   const int16_t was_locked = ix->locked;
   ix->handle = work;
-  ix->building = 1;
-  ix->locked = 1;  // the work file is this build's alone
+  ix->building = true;
+  ix->locked = true;  // the work file is this build's alone
   ix->file_end = 0;
   int rc = ntx_add_key(handle, pending + 8, item_recno(pending)) == 0 ? 0 : -1;
   if (rc == 0) rc = cache_write_dirty(handle);
@@ -531,7 +528,7 @@ int finish_work_file(int handle, int work, uint32_t root, const unsigned char* p
   ix->seen_version = hdr_version(ix);
   cache_drop(handle, false);
   ix->handle = old_fd;
-  ix->building = 0;
+  ix->building = false;
   ix->locked = was_locked;
   ix->file_end = 0;
   return rc;
@@ -553,11 +550,11 @@ int replace_index_file(int handle, int work, const std::string& work_path,
     if (ix->locked) unlock_region(ix->handle, kLockBase, 1);
     file_close(ix->handle);
   }
-  ix->locked = 0;
+  ix->locked = false;
   file_close(work);
   bool read_only = false;
   ix->handle = file_open_shared(ix->name, kOpenExisting, &read_only);
-  ix->read_only = read_only ? 1 : 0;
+  ix->read_only = read_only;
   if (ix->handle < 0) {
     ntx_mark_damaged(handle, kNtxBroken,
                      "the rebuilt " + ntx_short_name(ix) + " cannot be opened again");
@@ -565,8 +562,8 @@ int replace_index_file(int handle, int work, const std::string& work_path,
   }
   // The new file takes the share form the handle held on the old one; another program
   // that opened it in the moment since the rename keeps it only shared.
-  if (ix->exclusive_depth > 0 ? file_share_exclusive(ix->handle) != 0
-                              : file_share_open(ix->handle) != 0)
+  if (ix->exclusive_depth > 0 ? file_share_exclusive(ix->handle) != kLockGranted
+                              : file_share_open(ix->handle) != kLockGranted)
     file_share_open(ix->handle);
   FileIdentity id;
   if (file_identity(ix->handle, &id)) {
@@ -582,7 +579,7 @@ int build_one(int handle) {
   int area = ix->area;
   WorkArea* wa = table_area(area);
   if (!wa) return -1;
-  engine().current_area = area;
+  engine().selected_area = area;
   if (ix->read_only) {
     failure_note(ntx_short_name(ix) + " may only be read");
     return -1;
@@ -591,19 +588,19 @@ int build_one(int handle) {
   // Other runs of this program keep out of the old file meanwhile; its header is not
   // trusted (it may be damaged, or the file new).
   if (existing && !ix->locked) {
-    if (lock_region_for(ix->handle, kLockBase, 1, true, LockSubject{kSubjectIndex, ix->name}) != 0)
+    if (lock_region_for(ix->handle, kLockBase, 1, true, LockSubject{kSubjectIndex, ix->name}) != kLockGranted)
       return -1;
-    ix->locked = 1;
+    ix->locked = true;
   }
   if (existing) {
     unsigned char head[kNtxHeaderBytes];
     if (file_read_at(ix->handle, 0, head, kNtxHeaderBytes) == kNtxHeaderBytes &&
         ntx_header_valid(head) == 0)
-      ix->seen_version = get16(head + 2);
+      ix->seen_version = get_le16(head + 2);
   }
   cache_drop(handle, false);
   ix->reposition = 0;
-  ix->changing = 0;
+  ix->changing = false;
 
   unsigned char old_header[kNtxHeaderBytes];
   std::memcpy(old_header, ix->header, kNtxHeaderBytes);
@@ -651,7 +648,7 @@ int build_one(int handle) {
   int32_t previous_recno = 0;
   bool ok = true;
   while (const unsigned char* e = sorter.next()) {
-    int32_t recno = static_cast<int32_t>(get32(e + key_size));
+    int32_t recno = static_cast<int32_t>(get_le32(e + key_size));
     if (ix->unique) {
       if (!previous.empty() && std::memcmp(previous.data(), e, key_size) == 0) {
         failure_note("records " + std::to_string(std::min(previous_recno, recno)) + " and " +
@@ -689,7 +686,7 @@ int build_one(int handle) {
   work = -1;
   ix->seen_version = hdr_version(ix);
   ix->file_end = 0;
-  ntx_mark_sound(ix);
+  ntx_mark_sound(handle);
   ntx_marker_clear(ix);
   return 0;
 }
@@ -706,7 +703,7 @@ int rebuild_exclusively(int handle, int area);
 }  // namespace
 
 int ntx_reindex(int handle) {
-  int remembered = engine().current_area;
+  int remembered = engine().selected_area;
   int area = remembered;
   if (handle >= 0) {
     IndexHandle* ix = ntx_handle(handle);
@@ -716,19 +713,20 @@ int ntx_reindex(int handle) {
   if (!table_area(area)) return -1;
   // The files are replaced by new ones: not while another program reads them (it would
   // go on reading the old file).
-  int exclusive = handle >= 0 ? ntx_exclusive_begin(handle) : ntx_exclusive_all(area, true);
-  if (exclusive != 0) return exclusive;
+  LockResult exclusive =
+      handle >= 0 ? ntx_exclusive_begin(handle) : ntx_exclusive_all(area, true);
+  if (exclusive != kLockGranted) return exclusive;
   int result = rebuild_exclusively(handle, area);
   if (handle >= 0 ? ntx_exclusive_end(handle) != 0 : ntx_exclusive_all(area, false) != 0)
     result = -1;
-  engine().current_area = remembered;
+  engine().selected_area = remembered;
   return result;
 }
 
 namespace {
 
 int rebuild_exclusively(int handle, int area) {
-  int remembered = engine().current_area;
+  int remembered = engine().selected_area;
   // Every cached page of every index goes, so the whole pool is free for the build
   // (whatever an index has to write first is written, in its own order).
   int capacity = pool_capacity(engine().index_handles);
@@ -739,7 +737,7 @@ int rebuild_exclusively(int handle, int area) {
   }
   WorkArea* wa = table_area(area);
   if (!wa) return -1;
-  if (table_lock(area, -1, true) != 0) return -1;
+  if (table_lock(area, -1, true) != kLockGranted) return -1;
   const int32_t saved_recno = wa->recno;
   int result = 0;
   if (handle >= 0) {
@@ -757,7 +755,7 @@ int rebuild_exclusively(int handle, int area) {
   std::memset(wa->record, ' ', wa->record_length);
   wa->recno = saved_recno;
   if (saved_recno > 0) table_go(area, saved_recno);
-  engine().current_area = remembered;
+  engine().selected_area = remembered;
   return result;
 }
 

@@ -86,8 +86,8 @@ int ntx_change_begin(IndexHandle* ix) {
   }
   ix->change_start = length > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(length);
   std::memcpy(ix->change_header, ix->header, kNtxHeaderBytes);
-  ix->changing = 1;
-  ix->wrote_existing = 0;
+  ix->changing = true;
+  ix->wrote_existing = false;
   return 0;
 }
 
@@ -104,7 +104,7 @@ int ntx_change_commit(int handle) {
   if (!ix->changing) return 0;
   int rc = cache_write_dirty_ordered(handle, ix->change_start, false);
   if (rc == 0) {
-    ix->wrote_existing = 1;
+    ix->wrote_existing = true;
     if (file_write_at(ix->handle, 0, ix->header, kNtxHeaderBytes) != kNtxHeaderBytes) rc = -1;
   }
   if (rc != 0) {
@@ -114,7 +114,7 @@ int ntx_change_commit(int handle) {
     return -1;
   }
   ix->seen_version = hdr_version(ix);
-  ix->changing = 0;
+  ix->changing = false;
   // Should this write fail, the complete index is only taken for damaged next time.
   marker_set(held_marker(ix), false);
   return 0;
@@ -126,7 +126,7 @@ void ntx_change_discard(int handle) {
   cache_drop(handle, false);
   std::memcpy(ix->header, ix->change_header, kNtxHeaderBytes);
   ix->file_end = 0;
-  ix->changing = 0;
+  ix->changing = false;
   if (ix->wrote_existing) {
     std::string why = failure_reason();
     ntx_mark_damaged(handle, kNtxCutShort,
@@ -147,12 +147,10 @@ void ntx_mark_damaged(int handle, NtxDamage kind, const std::string& reason) {
   if (!ix) return;
   if (!ix->damaged) {
     ix->damaged = kind;
-    ix->damage_reported = 0;
-    std::free(ix->damage_reason);
-    ix->damage_reason = static_cast<char*>(std::malloc(reason.size() + 1));
-    if (ix->damage_reason) std::memcpy(ix->damage_reason, reason.c_str(), reason.size() + 1);
+    ix->damage_reported = false;
+    ix->damage_reason = ntx_handle_blocks().copy_text(handle, kNtxDamageReasonBlock, reason);
   }
-  ix->changing = 0;
+  ix->changing = false;
   WorkArea* wa = table_area(ix->area);
   if (wa && wa->order == handle) wa->order = -1;
   // Every other run is to know as well, until a rebuild.
@@ -161,10 +159,12 @@ void ntx_mark_damaged(int handle, NtxDamage kind, const std::string& reason) {
   failure_note(reason);
 }
 
-void ntx_mark_sound(IndexHandle* ix) {
+void ntx_mark_sound(int handle) {
+  IndexHandle* ix = ntx_handle_raw(handle);
+  if (!ix) return;
   ix->damaged = kNtxSound;
-  ix->damage_reported = 0;
-  std::free(ix->damage_reason);
+  ix->damage_reported = false;
+  ntx_handle_blocks().drop(handle, kNtxDamageReasonBlock);
   ix->damage_reason = nullptr;
 }
 
@@ -181,7 +181,7 @@ std::string ntx_damage_reason(int handle) {
 bool ntx_take_new_damage(int handle) {
   IndexHandle* ix = ntx_handle(handle);
   if (!ix || !ix->damaged || ix->damage_reported) return false;
-  ix->damage_reported = 1;
+  ix->damage_reported = true;
   return true;
 }
 

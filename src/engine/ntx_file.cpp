@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "base/dcheck.h"
+#include "base/text_routines.h"
 #include "engine/expr.h"
 #include "engine/lock_wait.h"
 #include "engine/ntx_change.h"
@@ -62,7 +64,7 @@ int take_slot(WorkArea* wa, int area) {
   ix->marker_fd = -1;
   ix->marker_map = nullptr;
   ix->area = s16(area);
-  ix->saved_key = static_cast<unsigned char*>(std::malloc(kNtxMaxKeySize));
+  ix->saved_key = ntx_handle_blocks().make(slot, kNtxSavedKeyBlock, kNtxMaxKeySize);
   if (!ix->saved_key) {
     table_area(area)->first_index = s16(slot);
     give_back_slot(slot);
@@ -79,12 +81,11 @@ int take_named_slot(WorkArea* wa, int area, const std::string& path) {
   int slot = take_slot(wa, area);
   if (slot < 0) return -1;
   IndexHandle* ix = ntx_handle_raw(slot);
-  ix->name = static_cast<char*>(std::malloc(path.size() + 1));
+  ix->name = ntx_handle_blocks().copy_text(slot, kNtxNameBlock, path);
   if (!ix->name) {
     give_back_slot(slot);
     return -1;
   }
-  std::memcpy(ix->name, path.c_str(), path.size() + 1);
   return slot;
 }
 
@@ -94,9 +95,10 @@ void give_back_slot(int slot) {
   ntx_marker_release(ix);
   if (ix->handle >= 0) file_close(ix->handle);
   expr_free(ix->key_code);
-  std::free(ix->name);
-  std::free(ix->saved_key);
-  std::free(ix->damage_reason);
+  ntx_handle_blocks().drop_all(slot);
+  ix->name = nullptr;
+  ix->saved_key = nullptr;
+  ix->damage_reason = nullptr;
   WorkArea* wa = table_area(ix->area);
   if (wa) {
     if (wa->first_index == slot) wa->first_index = ix->links.prev;
@@ -120,9 +122,8 @@ bool in_area_list(int area, int slot) {
 }
 
 std::string shown_expression(const IndexHandle* ix) {
-  std::string text(hdr_expression(ix), strnlen(hdr_expression(ix), kNtxMaxExpression));
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return text_trim_right(
+      std::string_view(hdr_expression(ix), strnlen(hdr_expression(ix), kNtxMaxExpression)));
 }
 
 // Compiles the header's expression and learns its type on a blank record. For 'C'
@@ -295,17 +296,18 @@ int commit_keys_hook(int area) {
   return 1;
 }
 
-int exclusive_all(int area, bool exclusive) {
+LockResult exclusive_all(int area, bool exclusive) {
   WorkArea* wa = table_area(area);
-  if (!wa) return -1;
-  int result = 0;
+  if (!wa) return kLockFailed;
+  LockResult result = kLockGranted;
   for (int s = wa->first_index; s >= 0; s = ntx_handle_raw(s)->links.prev) {
     if (!exclusive) {
-      if (ntx_handle_raw(s)->exclusive_depth > 0 && ntx_exclusive_end(s) != 0) result = -1;
+      if (ntx_handle_raw(s)->exclusive_depth > 0 && ntx_exclusive_end(s) != 0)
+        result = kLockFailed;
       continue;
     }
     result = ntx_exclusive_begin(s);
-    if (result == 0) continue;
+    if (result == kLockGranted) continue;
     // All or none: the indexes taken so far go back to shared.
     for (int t = table_area(area)->first_index; t != s; t = ntx_handle_raw(t)->links.prev)
       ntx_exclusive_end(t);
@@ -324,11 +326,11 @@ int hold_for_replacement(const std::string& path, int* probe) {
   bool read_only = false;
   int fd = file_open_existing(path, &read_only);
   if (fd < 0) return -1;
-  int rc = file_share_open(fd);
-  if (rc == 0) rc = file_share_exclusive(fd);
-  if (rc != 0) {
+  LockResult rc = file_share_open(fd);
+  if (rc == kLockGranted) rc = file_share_exclusive(fd);
+  if (rc != kLockGranted) {
     file_close(fd);
-    if (rc == -2) failure_note(kOpenElsewhereText);
+    if (rc == kLockRefused) failure_note(kOpenElsewhereText);
     return rc;
   }
   *probe = fd;
@@ -355,7 +357,7 @@ bool expression_uses_delete_flag(const char* text) {
     }
     std::string word;
     while (std::isalnum(*p) || *p == '_' || *p == '.' || *p == '\\')
-      word += static_cast<char>(std::toupper(*p++));
+      word += text_upper(*p++);
     const unsigned char* q = p;
     while (*q >= 1 && *q <= 32) ++q;
     if (*q == '(' && (word == "DELETED" || word == "DEL")) return true;
@@ -376,6 +378,11 @@ bool keys_use_delete_flag_hook(int area) {
 }  // namespace
 
 IndexHandle* ntx_handle_raw(int slot) { return pool_get<IndexHandle>(handles(), slot); }
+
+SlotBuffers& ntx_handle_blocks() {
+  static SlotBuffers blocks;
+  return blocks;
+}
 
 IndexHandle* ntx_handle(int handle) {
   if (!engine().started) return nullptr;
@@ -428,7 +435,7 @@ const char* foreign_feature(const unsigned char* head, int64_t got) {
 
 int open_index(const std::string& name, NtxOpenProblem* problem, bool for_rebuild) {
   set_problem(problem, kNtxNotAnIndex);
-  int area = engine().current_area;
+  int area = engine().selected_area;
   WorkArea* wa = table_area(area);
   if (!wa) return -1;
   ntx_install_hooks();
@@ -454,10 +461,10 @@ int open_index(const std::string& name, NtxOpenProblem* problem, bool for_rebuil
   IndexHandle* ix = ntx_handle_raw(slot);
   bool read_only = false;
   ix->handle = file_open_shared(path, kOpenExisting, &read_only);
-  ix->read_only = read_only ? 1 : 0;
-  int share = ix->handle >= 0 ? file_share_open(ix->handle) : 0;
-  if (share != 0) {
-    if (share == -2) failure_note(kExclusiveElsewhereText);
+  ix->read_only = read_only;
+  LockResult share = ix->handle >= 0 ? file_share_open(ix->handle) : kLockGranted;
+  if (share != kLockGranted) {
+    if (share == kLockRefused) failure_note(kExclusiveElsewhereText);
     give_back_slot(slot);
     return -1;
   }
@@ -499,7 +506,7 @@ int open_index(const std::string& name, NtxOpenProblem* problem, bool for_rebuil
     ix->unique_mark[1] = head[279];
   }
   ix->seen_version = hdr_version(ix);
-  ix->locked = 0;
+  ix->locked = false;
   ix->file_end = 0;
   // Held from the start, so that an update this run makes later needs no new file.
   if (!ix->read_only) ntx_marker_hold(ix);
@@ -535,7 +542,7 @@ int ntx_open_for_rebuild(const std::string& name, NtxOpenProblem* problem) {
 
 int ntx_create(const std::string& name, const std::string& expression, bool unique,
                bool must_be_new) {
-  int area = engine().current_area;
+  int area = engine().selected_area;
   WorkArea* wa = table_area(area);
   if (!wa) return -1;
   if (expression.empty() || expression.size() > kNtxMaxExpression) {
@@ -551,10 +558,10 @@ int ntx_create(const std::string& name, const std::string& expression, bool uniq
       return -1;
     }
     // Another program with the file open refuses before anything is closed here.
-    int exclusive = ntx_exclusive_begin(existing);
-    if (exclusive != 0) return exclusive;
+    LockResult exclusive = ntx_exclusive_begin(existing);
+    if (exclusive != kLockGranted) return exclusive;
     if (ntx_close(existing) != 0) return -1;
-    engine().current_area = area;
+    engine().selected_area = area;
   }
   if (file_exists(path) || directory_exists(path)) {
     if (must_be_new || directory_exists(path)) {
@@ -570,7 +577,7 @@ int ntx_create(const std::string& name, const std::string& expression, bool uniq
   int slot = take_named_slot(wa, area, path);
   if (slot < 0) return -1;
   IndexHandle* ix = ntx_handle_raw(slot);
-  ix->unique = unique ? 1 : 0;
+  ix->unique = unique;
   std::memcpy(ix->header + 22, expression.data(), expression.size());
   // No other program may have the file that is replaced open: it would go on reading
   // the old one. It is held exclusively through a descriptor of its own meanwhile.
@@ -587,11 +594,11 @@ int ntx_create(const std::string& name, const std::string& expression, bool uniq
   if (built != 0) {
     std::string why = failure_reason();
     give_back_slot(slot);
-    engine().current_area = area;
+    engine().selected_area = area;
     failure_note(why);
     return -1;
   }
-  engine().current_area = area;
+  engine().selected_area = area;
   ntx_select(slot);
   return slot;
 }
@@ -618,38 +625,40 @@ int ntx_close_all(int area) {
 }
 
 int ntx_select(int handle) {
-  WorkArea* wa = table_area(engine().current_area);
+  WorkArea* wa = table_area(engine().selected_area);
   if (!wa) return -1;
   int previous = wa->order;
   if (previous >= 0) ntx_flush(previous);
   wa->order = -1;
   IndexHandle* ix = ntx_handle(handle);
-  if (handle >= 0 && ix && !ix->damaged && in_area_list(engine().current_area, handle))
+  if (handle >= 0 && ix && !ix->damaged && in_area_list(engine().selected_area, handle))
     wa->order = s16(handle);
   return previous;
 }
 
-int ntx_lock(int handle, bool wait) {
+LockResult ntx_lock(int handle, bool wait) {
   IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return -1;
+  if (!ix) return kLockFailed;
   // A damaged index is read only by its rebuild, which works on a new file.
   if (ix->damaged && !ix->building) {
     failure_note(ntx_short_name(ix) + " is damaged and must be rebuilt");
-    return -1;
+    return kLockFailed;
   }
-  if (ix->locked) return 0;
-  int rc = lock_region_for(ix->handle, kLockBase, 1, wait, LockSubject{kSubjectIndex, ix->name});
-  if (rc == -2) return -2;
-  if (rc != 0) return -1;
+  if (ix->locked) return kLockGranted;
+  LockResult rc =
+      lock_region_for(ix->handle, kLockBase, 1, wait, LockSubject{kSubjectIndex, ix->name});
+  if (rc == kLockRefused) return kLockRefused;
+  // A wait given up fails the index's work as any lock failure does.
+  if (rc != kLockGranted) return kLockFailed;
   unsigned char head[kNtxHeaderBytes];
   int64_t got = file_read_at(ix->handle, 0, head, kNtxHeaderBytes);
   if (got != kNtxHeaderBytes || ntx_header_valid(head) != 0 ||
-      get16(head + 14) != hdr_key_size(ix) || get16(head + 16) != hdr_decimals(ix)) {
+      get_le16(head + 14) != hdr_key_size(ix) || get_le16(head + 16) != hdr_decimals(ix)) {
     unlock_region(ix->handle, kLockBase, 1);
     if (got >= 0)
       ntx_mark_damaged(handle, kNtxBroken,
                        "the header of " + ntx_short_name(ix) + " was changed into one that cannot be read");
-    return -1;
+    return kLockFailed;
   }
   // Nobody changes the index while this lock is held: an update found in flight now
   // was cut short by the run that began it.
@@ -657,10 +666,10 @@ int ntx_lock(int handle, bool wait) {
     unlock_region(ix->handle, kLockBase, 1);
     ntx_mark_damaged(handle, kNtxCutShort,
                      "an update of " + ntx_short_name(ix) + " was cut short; it must be rebuilt");
-    return -1;
+    return kLockFailed;
   }
   std::memcpy(ix->header, head, kNtxHeaderBytes);
-  ix->locked = 1;
+  ix->locked = true;
   if (hdr_version(ix) != ix->seen_version) {
     ix->seen_version = hdr_version(ix);
     ix->file_end = 0;
@@ -676,13 +685,13 @@ int ntx_lock(int handle, bool wait) {
     // are dropped without writing over the other program's.
     cache_drop(handle, false);
   }
-  return 0;
+  return kLockGranted;
 }
 
 int ntx_flush(int handle) {
   if (handle < 0) {
-    WorkArea* wa = table_area(engine().current_area);
-    return wa ? flush_all_hook(engine().current_area) : -1;
+    WorkArea* wa = table_area(engine().selected_area);
+    return wa ? flush_all_hook(engine().selected_area) : -1;
   }
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -1;
@@ -699,9 +708,10 @@ int ntx_flush(int handle) {
       if (file_write_at(ix->handle, 0, ix->header, kNtxHeaderBytes) != kNtxHeaderBytes) rc = -1;
     }
   }
+  KOVU_DCHECK(cache_sound());
   if (!ix->locked) return rc;
   if (unlock_region(ix->handle, kLockBase, 1) != 0) rc = -1;
-  ix->locked = 0;
+  ix->locked = false;
   return rc;
 }
 
@@ -724,21 +734,21 @@ int ntx_compile_key(IndexHandle* ix, int* blank_length) {
   return compile_key(ix, true, blank_length);
 }
 
-int ntx_exclusive_all(int area, bool exclusive) { return exclusive_all(area, exclusive); }
+LockResult ntx_exclusive_all(int area, bool exclusive) { return exclusive_all(area, exclusive); }
 
-int ntx_exclusive_begin(int handle) {
+LockResult ntx_exclusive_begin(int handle) {
   IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return -1;
+  if (!ix) return kLockFailed;
   if (ix->exclusive_depth > 0) {
     ++ix->exclusive_depth;
-    return 0;
+    return kLockGranted;
   }
   // An index being created has no file yet: the build's new file takes the form.
-  int rc = ix->handle >= 0 ? file_share_exclusive(ix->handle) : 0;
-  if (rc == -2) failure_note(kOpenElsewhereText);
-  if (rc != 0) return rc;
+  LockResult rc = ix->handle >= 0 ? file_share_exclusive(ix->handle) : kLockGranted;
+  if (rc == kLockRefused) failure_note(kOpenElsewhereText);
+  if (rc != kLockGranted) return rc;
   ix->exclusive_depth = 1;
-  return 0;
+  return kLockGranted;
 }
 
 int ntx_exclusive_end(int handle) {

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "base/number_text.h"
 #include "engine/expr.h"
 #include "engine/ntx_format.h"
-#include "engine/number_text.h"
 
 namespace kovu {
 

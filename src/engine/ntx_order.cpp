@@ -20,28 +20,28 @@ namespace kovu {
 
 namespace {
 
-int index_end(int area, bool last, int32_t* recno) {
+Move index_end(int area, bool last, int32_t* recno) {
   WorkArea* wa = table_area(area);
-  if (!wa || wa->order < 0) return -1;
-  int rc = last ? ntx_bottom(wa->order) : ntx_top(wa->order);
-  if (rc == 3) return 3;
-  if (rc != 0) return -1;
+  if (!wa || wa->order < 0) return kMoveFailed;
+  Move rc = last ? ntx_bottom(wa->order) : ntx_top(wa->order);
+  if (rc == kPastEnd) return kPastEnd;
+  if (rc != kMoved) return kMoveFailed;
   *recno = ntx_recno(wa->order);
-  return *recno > 0 ? 0 : -1;
+  return *recno > 0 ? kMoved : kMoveFailed;
 }
 
-int index_skip(int area, int32_t n, int32_t* recno) {
+Move index_skip(int area, int32_t n, int32_t* recno) {
   WorkArea* wa = table_area(area);
-  if (!wa || wa->order < 0) return -1;
+  if (!wa || wa->order < 0) return kMoveFailed;
   int handle = wa->order;
   if (ntx_at_end(handle) || ntx_recno(handle) != wa->recno) {
-    if (ntx_position_on_record(handle, wa->recno) != 0) return -1;
+    if (ntx_position_on_record(handle, wa->recno) != kSeekFound) return kMoveFailed;
   }
   int32_t moved = ntx_skip(handle, n);
-  if (moved == -n) return -1;
-  if (moved != n || ntx_at_end(handle)) return 1;
+  if (moved == -n) return kMoveFailed;
+  if (moved != n || ntx_at_end(handle)) return kRanOut;
   *recno = ntx_recno(handle);
-  return *recno > 0 ? 0 : -1;
+  return *recno > 0 ? kMoved : kMoveFailed;
 }
 
 // After the records moved, an index that could not be rebuilt names the old places:

@@ -125,8 +125,8 @@ int cache_get_buffer() {
     if (rc == 1) {
       int slot = pool_alloc(pool, -1);
       if (slot >= 0) {
-        page_buffer(slot)->dirty = 0;
-        page_buffer(slot)->freed = 0;
+        page_buffer(slot)->dirty = false;
+        page_buffer(slot)->freed = false;
         return slot;
       }
       rc = evict(1, false);
@@ -136,8 +136,8 @@ int cache_get_buffer() {
   }
   int slot = pool_alloc(pool, -1);
   if (slot < 0) return -1;
-  page_buffer(slot)->dirty = 0;
-  page_buffer(slot)->freed = 0;
+  page_buffer(slot)->dirty = false;
+  page_buffer(slot)->freed = false;
   return slot;
 }
 
@@ -150,13 +150,13 @@ void cache_free_buffer(int slot) {
 
 int cache_write(IndexHandle* ix, int slot) {
   PageBuffer* pb = page_buffer(slot);
-  pb->dirty = 0;
-  if (ix->changing && pb->file_offset < ix->change_start) ix->wrote_existing = 1;
+  pb->dirty = false;
+  if (ix->changing && pb->file_offset < ix->change_start) ix->wrote_existing = true;
   // The right-most slot carries only a child; its record number and key are cleared
   // because some readers take a non-zero record number there for an entry.
   int n = page_count(pb->page);
   if (!pb->freed && n <= hdr_max_keys(ix)) {
-    int at = get16(pb->page + 2 + 2 * n);
+    int at = get_le16(pb->page + 2 + 2 * n);
     if (at >= 4 && at + hdr_item_size(ix) <= kNtxPageSize)
       std::memset(pb->page + at + 4, 0, 4 + hdr_key_size(ix));
   }
@@ -203,8 +203,8 @@ int cache_descend(int handle, bool leftward) {
     slot = cache_get_buffer();
     if (slot < 0) return -1;
     PageBuffer* pb = page_buffer(slot);
-    pb->dirty = 0;
-    pb->freed = 0;
+    pb->dirty = false;
+    pb->freed = false;
     pb->file_offset = offset;
     int64_t got = file_read_at(ix->handle, offset, pb->page, kNtxPageSize);
     const char* fault = nullptr;
@@ -244,6 +244,31 @@ int cache_ascend(int handle) {
   ix->depth = s16(ix->depth - 1);
   append_released(ix, slot);
   return 0;
+}
+
+void cache_release(int handle, int slot) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (ix) append_released(ix, slot);
+}
+
+void cache_add_root(int handle, int slot) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix || ix->path < 0) return;
+  PageBuffer* root = page_buffer(slot);
+  root->links.next = root->links.prev = -1;
+  int top = ix->path;
+  while (page_buffer(top)->links.prev >= 0) top = page_buffer(top)->links.prev;
+  page_buffer(top)->links.prev = s16(slot);
+  ix->depth = s16(ix->depth + 1);
+}
+
+PageBuffer* cache_ascend_to_entry(int handle) {
+  IndexHandle* ix = ntx_handle(handle);
+  while (cache_ascend(handle) == 0) {
+    PageBuffer* pb = page_buffer(ix->path);
+    if (pb->position < page_count(pb->page)) return pb;
+  }
+  return nullptr;
 }
 
 int cache_to_root(int handle) {
@@ -327,10 +352,10 @@ uint32_t cache_new_position(int handle) {
         unlink_released(ix, cached);
         cache_free_buffer(cached);
       }
-      put32(ix->header + 8, get32(next));
+      put_le32(ix->header + 8, get_le32(next));
       return head;
     }
-    put32(ix->header + 8, 0);
+    put_le32(ix->header + 8, 0);
   }
   if (ix->file_end == 0) {
     int64_t end = (length + kNtxPageSize - 1) / kNtxPageSize * kNtxPageSize;
@@ -348,11 +373,11 @@ int cache_free_page(int handle, int slot) {
   IndexHandle* ix = ntx_handle(handle);
   PageBuffer* pb = page_buffer(slot);
   if (!ix || !pb) return -1;
-  put32(pb->page, hdr_free(ix));
-  put32(ix->header + 8, pb->file_offset);
+  put_le32(pb->page, hdr_free(ix));
+  put_le32(ix->header + 8, pb->file_offset);
   // Written with the rest of the change; until then only the cache knows it is free.
-  pb->dirty = 1;
-  pb->freed = 1;
+  pb->dirty = true;
+  pb->freed = true;
   pb->links.next = pb->links.prev = -1;
   append_released(ix, slot);
   return 0;
@@ -360,6 +385,43 @@ int cache_free_page(int handle, int slot) {
 
 void cache_forget_index(int handle) {
   if (victim == handle) victim = -1;
+}
+
+bool cache_sound() {
+  const SlotPool& pool = pages();
+  const int capacity = pool_capacity(pool);
+  std::vector<char> places(static_cast<size_t>(capacity), 0);
+  // Counts the buffer's place; false for a slot outside the pool or one counted before.
+  auto place = [&](int slot) {
+    if (slot < 0 || slot >= capacity || places[static_cast<size_t>(slot)]) return false;
+    places[static_cast<size_t>(slot)] = 1;
+    return true;
+  };
+  const SlotPool& handles = engine().index_handles;
+  for (int h = 0; h < pool_capacity(handles); ++h) {
+    const IndexHandle* ix = ntx_handle(h);
+    if (!ix) continue;
+    std::vector<uint32_t> offsets;
+    int depth = 0;
+    for (int s = ix->path; s >= 0; s = page_buffer(s)->links.prev) {
+      if (!place(s) || ++depth > kNtxMaxDepth) return false;
+      offsets.push_back(page_buffer(s)->file_offset);
+    }
+    if (depth != ix->depth) return false;
+    int released = 0, before = -1;
+    for (int s = ix->released_oldest; s >= 0; s = page_buffer(s)->links.next) {
+      if (!place(s) || page_buffer(s)->links.prev != before) return false;
+      offsets.push_back(page_buffer(s)->file_offset);
+      before = s;
+      ++released;
+    }
+    if (before != ix->released_newest || released != ix->released_count) return false;
+    std::sort(offsets.begin(), offsets.end());
+    if (std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end()) return false;
+  }
+  for (int s = pool_free_head(pool); s < capacity; s = pool_links(pool, s)->next)
+    if (!place(s)) return false;
+  return std::all_of(places.begin(), places.end(), [](char c) { return c != 0; });
 }
 
 }  // namespace kovu

@@ -41,6 +41,14 @@ int cache_descend(int handle, bool leftward);
 int cache_ascend(int handle);
 // Ascends to the root (loading it when no page is current). 0, or the descent's error.
 int cache_to_root(int handle);
+// A buffer on no list (a page just made beside the path) goes to the index's released
+// list, kept cached as a page the path left.
+void cache_release(int handle, int slot);
+// A buffer on no list (a new root) goes to the top of the path, above the old root.
+void cache_add_root(int handle, int slot);
+// After the current leaf's last entry: ascends to the first page of the path whose
+// position holds an entry (the next in order). That page, or nullptr at the end.
+PageBuffer* cache_ascend_to_entry(int handle);
 
 // Writes every dirty buffer of the index (path and released); they stay cached.
 int cache_write_dirty(int handle);
@@ -59,6 +67,13 @@ int cache_free_page(int handle, int slot);
 
 // Called when an index closes, so the eviction round robin never points at it.
 void cache_forget_index(int handle);
+
+// The invariants above over the whole pool, between operations (no buffer is then on
+// its way from one place to another): every buffer is in exactly one path, one
+// released list or the free list; the lists are linked both ways and counted right;
+// no path is deeper than kNtxMaxDepth; no two buffers of one index hold one page. True
+// when they hold. Run by KOVU_DCHECK (base/dcheck.h).
+bool cache_sound();
 
 // Whether the buffer is a leaf page (child of its first slot is 0).
 bool page_is_leaf(const PageBuffer* pb);

@@ -36,13 +36,13 @@ PageBuffer* current(IndexHandle* ix) { return ix->path >= 0 ? page_buffer(ix->pa
 // The first change under the lock marks the update in flight (ntx_change.h).
 int bump_version(IndexHandle* ix) {
   if (ntx_change_begin(ix) != 0) return -1;
-  put16(ix->header + 2, static_cast<uint16_t>(ix->seen_version + 1));
+  put_le16(ix->header + 2, static_cast<uint16_t>(ix->seen_version + 1));
   return 0;
 }
 
 // Left-most slot whose key, over the first k bytes, is >= the search key. 0 equal
 // over the whole key, 1 equal over a shorter key, 2 greater, 3 past every key.
-int search_page(IndexHandle* ix, PageBuffer* pb, const unsigned char* key, int k) {
+Seek search_page(IndexHandle* ix, PageBuffer* pb, const unsigned char* key, int k) {
   int n = page_count(pb->page);
   int lo = 0, hi = n;
   while (lo < hi) {
@@ -53,9 +53,9 @@ int search_page(IndexHandle* ix, PageBuffer* pb, const unsigned char* key, int k
       hi = mid;
   }
   pb->position = s16(lo);
-  if (lo >= n) return 3;
-  if (std::memcmp(item_key(page_item(pb->page, lo)), key, k) != 0) return 2;
-  return k == hdr_key_size(ix) ? 0 : 1;
+  if (lo >= n) return kSeekPastEnd;
+  if (std::memcmp(item_key(page_item(pb->page, lo)), key, k) != 0) return kSeekGreater;
+  return k == hdr_key_size(ix) ? kSeekFound : kSeekPrefixFound;
 }
 
 bool entry_before(const unsigned char* item, const unsigned char* key, int32_t recno, int size) {
@@ -69,7 +69,7 @@ bool entry_equal(const unsigned char* item, const unsigned char* key, int32_t re
 
 // Left-most slot whose (key, record number) is >= the given pair: 0 that entry, 2 a
 // greater one, 3 past every entry of the page.
-int search_page_entry(IndexHandle* ix, PageBuffer* pb, const unsigned char* key, int32_t recno) {
+Seek search_page_entry(IndexHandle* ix, PageBuffer* pb, const unsigned char* key, int32_t recno) {
   const int size = hdr_key_size(ix);
   int n = page_count(pb->page);
   int lo = 0, hi = n;
@@ -81,36 +81,42 @@ int search_page_entry(IndexHandle* ix, PageBuffer* pb, const unsigned char* key,
       hi = mid;
   }
   pb->position = s16(lo);
-  if (lo >= n) return 3;
-  return entry_equal(page_item(pb->page, lo), key, recno, size) ? 0 : 2;
+  if (lo >= n) return kSeekPastEnd;
+  return entry_equal(page_item(pb->page, lo), key, recno, size) ? kSeekFound : kSeekGreater;
+}
+
+// From the current page down to a leaf, each page's position set by `search` (which
+// gives 0 for the very entry, 2 on a greater one, 3 past the page's last entry): the
+// leaf's answer, or 0 on an interior page that holds the entry when `stop_when_found`;
+// -1 when a page cannot be had.
+template <class Search>
+Seek descend_by(int handle, Search search, bool stop_when_found) {
+  IndexHandle* ix = ntx_handle(handle);
+  for (;;) {
+    PageBuffer* pb = current(ix);
+    Seek r = search(pb);
+    if (page_is_leaf(pb) || (r == kSeekFound && stop_when_found)) return r;
+    // The child starts at its first slot; the search sets the position anyway.
+    if (cache_descend(handle, true) != 0) return kSeekFailed;
+  }
 }
 
 // Puts the index on the first entry >= (key, record number), which is where equal
 // keys keep their record numbers in ascending order: 0 on that very entry, 2 on a
 // greater one, 3 after the end, -1 error. In an index whose equal keys stand in
 // another order (written elsewhere) the place is still among the equal keys.
-int seek_entry(int handle, const unsigned char* key, int32_t recno) {
+Seek seek_entry(int handle, const unsigned char* key, int32_t recno) {
   IndexHandle* ix = ntx_handle(handle);
-  if (ntx_lock(handle, true) != 0) return -1;
+  if (ntx_lock(handle, true) != kLockGranted) return kSeekFailed;
   ix->reposition = 0;
-  if (cache_to_root(handle) != 0) return -1;
+  if (cache_to_root(handle) != 0) return kSeekFailed;
   const int size = hdr_key_size(ix);
-  for (;;) {
-    PageBuffer* pb = current(ix);
-    int r = search_page_entry(ix, pb, key, recno);
-    if (r == 0) return 0;
-    if (!page_is_leaf(pb)) {
-      if (cache_descend(handle, true) != 0) return -1;
-      continue;
-    }
-    if (r != 3) return r;
-    while (cache_ascend(handle) == 0) {
-      pb = current(ix);
-      if (pb->position < page_count(pb->page))
-        return entry_equal(page_item(pb->page, pb->position), key, recno, size) ? 0 : 2;
-    }
-    return 3;
-  }
+  Seek r = descend_by(
+      handle, [&](PageBuffer* pb) { return search_page_entry(ix, pb, key, recno); }, true);
+  if (r != kSeekPastEnd) return r;
+  PageBuffer* pb = cache_ascend_to_entry(handle);
+  if (!pb) return kSeekPastEnd;
+  return entry_equal(page_item(pb->page, pb->position), key, recno, size) ? kSeekFound : kSeekGreater;
 }
 
 // Down to a leaf, leftmost or rightmost, from the current page.
@@ -162,7 +168,7 @@ int insert_item(int handle, unsigned char* item) {
       open_slot(pb->page, p, max);
       std::memcpy(page_item(pb->page, p), pending, item_size);
       page_set_count(pb->page, n + 1);
-      pb->dirty = 1;
+      pb->dirty = true;
       pb->position = s16(p);
       return 0;
     }
@@ -187,30 +193,22 @@ int insert_item(int handle, unsigned char* item) {
     PageBuffer* lb = page_buffer(left);
     std::memcpy(lb->page, pb->page, kNtxPageSize);
     lb->file_offset = left_position;
-    lb->dirty = 1;
+    lb->dirty = true;
     lb->position = 0;
     page_set_count(lb->page, half);
     unsigned char* rightmost = page_item(lb->page, half);
     std::memcpy(rightmost, median, 4);  // the median's old child
-    put32(median, left_position);
+    put_le32(median, left_position);
     // The old page keeps the upper half: its slot table rotated to start at `half`.
     unsigned char table[2 * (kNtxPageSize / 2)];
     std::memcpy(table, pb->page + 2, 2 * (max + 1));
     std::memcpy(pb->page + 2, table + 2 * half, 2 * (max + 1 - half));
     std::memcpy(pb->page + 2 + 2 * (max + 1 - half), table, 2 * half);
     page_set_count(pb->page, half);
-    pb->dirty = 1;
+    pb->dirty = true;
     // The new left page is kept cached (dirty) among the released pages.
     int parent = pb->links.prev;
-    lb->links.next = lb->links.prev = -1;
-    {
-      // Released list append, as cache_ascend would do for a page of the path.
-      if (ix->released_newest >= 0) page_buffer(ix->released_newest)->links.next = s16(left);
-      else ix->released_oldest = s16(left);
-      lb->links.prev = ix->released_newest;
-      ix->released_newest = s16(left);
-      ix->released_count = s16(ix->released_count + 1);
-    }
+    cache_release(handle, left);
     if (parent >= 0) {
       if (cache_ascend(handle) != 0) return -1;
       std::memcpy(pending, median, item_size);
@@ -224,108 +222,91 @@ int insert_item(int handle, unsigned char* item) {
     PageBuffer* rb = page_buffer(root);
     page_setup(rb->page, max, item_size);
     rb->file_offset = root_position;
-    rb->dirty = 1;
+    rb->dirty = true;
     rb->position = 0;
-    rb->links.next = rb->links.prev = -1;
     std::memcpy(page_item(rb->page, 0), median, item_size);
-    put32(page_item(rb->page, 1), page_buffer(slot)->file_offset);
+    put_le32(page_item(rb->page, 1), page_buffer(slot)->file_offset);
     page_set_count(rb->page, 1);
-    // Put the new root at the top of the path.
-    int top = ix->path;
-    while (page_buffer(top)->links.prev >= 0) top = page_buffer(top)->links.prev;
-    page_buffer(top)->links.prev = s16(root);
-    ix->depth = s16(ix->depth + 1);
-    put32(ix->header + 4, root_position);
+    cache_add_root(handle, root);
+    put_le32(ix->header + 4, root_position);
     return 0;
   }
 }
 
 }  // namespace
 
-int ntx_seek(int handle, const unsigned char* key, int length) {
+Seek ntx_seek(int handle, const unsigned char* key, int length) {
   IndexHandle* ix = ntx_handle(handle);
-  if (!ix || length < 0) return -1;
-  if (ntx_lock(handle, true) != 0) return -1;
+  if (!ix || length < 0) return kSeekFailed;
+  if (ntx_lock(handle, true) != kLockGranted) return kSeekFailed;
   ix->reposition = 0;
   int k = std::min(length, hdr_key_size(ix));
-  if (cache_to_root(handle) != 0) return -1;
-  for (;;) {
-    PageBuffer* pb = current(ix);
-    int r = search_page(ix, pb, key, k);
-    if (!page_is_leaf(pb)) {
-      if (cache_descend(handle, true) != 0) return -1;
-      // The child starts at its first slot; search_page sets the position anyway.
-      continue;
-    }
-    if (r != 3) return r;
-    while (cache_ascend(handle) == 0) {
-      pb = current(ix);
-      if (pb->position < page_count(pb->page)) {
-        if (std::memcmp(item_key(page_item(pb->page, pb->position)), key, k) == 0)
-          return k == hdr_key_size(ix) ? 0 : 1;
-        return 2;
-      }
-    }
-    return 3;
-  }
+  if (cache_to_root(handle) != 0) return kSeekFailed;
+  Seek r = descend_by(handle, [&](PageBuffer* pb) { return search_page(ix, pb, key, k); }, false);
+  if (r != kSeekPastEnd) return r;
+  PageBuffer* pb = cache_ascend_to_entry(handle);
+  if (!pb) return kSeekPastEnd;
+  if (std::memcmp(item_key(page_item(pb->page, pb->position)), key, k) == 0)
+    return k == hdr_key_size(ix) ? kSeekFound : kSeekPrefixFound;
+  return kSeekGreater;
 }
 
-int ntx_find_entry(int handle, const unsigned char* key, int length, int32_t recno) {
+Seek ntx_find_entry(int handle, const unsigned char* key, int length, int32_t recno) {
   IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return -1;
+  if (!ix) return kSeekFailed;
   // Where record numbers ascend among equal keys the entry is found at once; the walk
   // through the equal keys below serves indexes kept in another order.
   if (length >= hdr_key_size(ix)) {
-    int r = seek_entry(handle, key, recno);
-    if (r != 2 && r != 3) return r;
+    Seek r = seek_entry(handle, key, recno);
+    if (r != kSeekGreater && r != kSeekPastEnd) return r;
   }
-  int r = ntx_seek(handle, key, length);
-  if (r != 0 && r != 1) return r;
-  int k = r == 1 ? std::min(length, hdr_key_size(ix)) : hdr_key_size(ix);
+  Seek r = ntx_seek(handle, key, length);
+  if (r != kSeekFound && r != kSeekPrefixFound) return r;
+  int k = r == kSeekPrefixFound ? std::min(length, hdr_key_size(ix)) : hdr_key_size(ix);
   for (;;) {
     NtxEntry e;
-    if (!ntx_entry(handle, &e)) return 4;
-    if (std::memcmp(e.key, key, k) != 0) return 1;
-    if (e.recno == recno) return 0;
+    if (!ntx_entry(handle, &e)) return kSeekEqualToEnd;
+    if (std::memcmp(e.key, key, k) != 0) return kSeekOtherRecords;
+    if (e.recno == recno) return kSeekFound;
     int32_t moved = ntx_skip(handle, 1);
-    if (moved < 0) return -1;
-    if (moved == 0) return 4;
+    if (moved < 0) return kSeekFailed;
+    if (moved == 0) return kSeekEqualToEnd;
   }
 }
 
-int ntx_top(int handle) {
+Move ntx_top(int handle) {
   IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return -1;
-  if (ntx_lock(handle, true) != 0) return -1;
+  if (!ix) return kMoveFailed;
+  if (ntx_lock(handle, true) != kLockGranted) return kMoveFailed;
   ix->reposition = 0;
-  if (cache_to_root(handle) != 0) return -1;
+  if (cache_to_root(handle) != 0) return kMoveFailed;
   current(ix)->position = 0;
-  if (descend_to_leaf(handle, true) != 0) return -1;
+  if (descend_to_leaf(handle, true) != 0) return kMoveFailed;
   PageBuffer* pb = current(ix);
   pb->position = 0;
-  return page_count(pb->page) == 0 ? 3 : 0;
+  return page_count(pb->page) == 0 ? kPastEnd : kMoved;
 }
 
-int ntx_bottom(int handle) {
+Move ntx_bottom(int handle) {
   IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return -1;
-  if (ntx_lock(handle, true) != 0) return -1;
+  if (!ix) return kMoveFailed;
+  if (ntx_lock(handle, true) != kLockGranted) return kMoveFailed;
   ix->reposition = 0;
-  if (cache_to_root(handle) != 0) return -1;
+  if (cache_to_root(handle) != 0) return kMoveFailed;
   PageBuffer* pb = current(ix);
   pb->position = s16(page_count(pb->page));
-  if (descend_to_leaf(handle, false) != 0) return -1;
+  if (descend_to_leaf(handle, false) != 0) return kMoveFailed;
   pb = current(ix);
   int n = page_count(pb->page);
   pb->position = s16(n > 0 ? n - 1 : 0);
-  return n == 0 ? 3 : 0;
+  return n == 0 ? kPastEnd : kMoved;
 }
 
 int32_t ntx_skip(int handle, int32_t n) {
   if (n == INT32_MIN) n = -INT32_MAX;  // so that -n stays a number
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -n;
-  if (ntx_lock(handle, true) != 0) return -n;
+  if (ntx_lock(handle, true) != kLockGranted) return -n;
   const int32_t d = n >= 0 ? 1 : -1;
   int32_t r = n;
   if (ix->reposition == 1) {
@@ -333,26 +314,26 @@ int32_t ntx_skip(int handle, int32_t n) {
     // that entry is gone, the index stands on its successor, one step forward.
     unsigned char key[kNtxMaxKeySize];
     std::memcpy(key, ix->saved_key, hdr_key_size(ix));
-    int rc = ntx_find_entry(handle, key, hdr_key_size(ix), ix->saved_recno);
+    Seek rc = ntx_find_entry(handle, key, hdr_key_size(ix), ix->saved_recno);
     if (rc < 0) return -n;
-    if ((rc == 1 || rc == 2) && d > 0) {
+    if ((rc == kSeekOtherRecords || rc == kSeekGreater) && d > 0) {
       r -= 1;
       if (r == 0) return n;
     }
   } else if (ix->reposition == 2) {
     ix->reposition = 0;
-    int rc = ntx_bottom(handle);
+    Move rc = ntx_bottom(handle);
     if (rc < 0) return -n;
-    if (rc == 0) current(ix)->position = s16(page_count(current(ix)->page));
+    if (rc == kMoved) current(ix)->position = s16(page_count(current(ix)->page));
   }
   if (ix->path < 0 || current(ix)->position < 0) {
-    int rc = ntx_top(handle);
-    if (rc == 3) return 0;
-    if (rc != 0) return -n;
+    Move rc = ntx_top(handle);
+    if (rc == kPastEnd) return 0;
+    if (rc != kMoved) return -n;
   } else if (past_end(ix)) {
-    int rc = ntx_bottom(handle);
-    if (rc == 3) return 0;
-    if (rc != 0) return -n;
+    Move rc = ntx_bottom(handle);
+    if (rc == kPastEnd) return 0;
+    if (rc != kMoved) return -n;
     // From after the end, the last key is one step back.
     if (d < 0) r += 1;
     else return 0;
@@ -438,16 +419,16 @@ bool ntx_at_end(int handle) {
   return ix && ix->path >= 0 && past_end(ix);
 }
 
-int ntx_position_on_record(int handle, int32_t recno) {
+Seek ntx_position_on_record(int handle, int32_t recno) {
   IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return -1;
+  if (!ix) return kSeekFailed;
   const unsigned char* key = ntx_current_key(handle);
-  if (!key) return -1;
+  if (!key) return kSeekFailed;
   unsigned char copy[kNtxMaxKeySize];
   std::memcpy(copy, key, hdr_key_size(ix));
-  int rc = ntx_find_entry(handle, copy, hdr_key_size(ix), recno);
-  if (rc < 0) return -1;
-  return rc == 0 ? 0 : 1;
+  Seek rc = ntx_find_entry(handle, copy, hdr_key_size(ix), recno);
+  if (rc < 0) return kSeekFailed;
+  return rc == kSeekFound ? kSeekFound : kSeekNoEntry;
 }
 
 int ntx_add_key(int handle, const unsigned char* key, int32_t recno) {
@@ -455,16 +436,16 @@ int ntx_add_key(int handle, const unsigned char* key, int32_t recno) {
   if (!ix) return -1;
   const int size = hdr_key_size(ix);
   if (ix->unique) {
-    int r = ntx_seek(handle, key, size);
+    Seek r = ntx_seek(handle, key, size);
     if (r < 0) return -1;
-    if (r == 0) return ntx_recno(handle) == recno ? 2 : 1;
+    if (r == kSeekFound) return ntx_recno(handle) == recno ? 2 : 1;
   }
   // Equal keys are kept in record-number order: the new entry goes before the first
   // entry greater than it (after every equal key when its record is the newest).
-  int r = seek_entry(handle, key, recno);
+  Seek r = seek_entry(handle, key, recno);
   if (r < 0) return -1;
-  if (r == 0) return 2;
-  if (r == 3) {
+  if (r == kSeekFound) return 2;
+  if (r == kSeekPastEnd) {
     if (!page_is_leaf(current(ix)) && ntx_bottom(handle) < 0) return -1;
     PageBuffer* pb = current(ix);
     pb->position = s16(page_count(pb->page));
@@ -475,22 +456,22 @@ int ntx_add_key(int handle, const unsigned char* key, int32_t recno) {
   }
   if (bump_version(ix) != 0) return -1;
   unsigned char item[8 + kNtxMaxKeySize];
-  put32(item, 0);
-  put32(item + 4, static_cast<uint32_t>(recno));
+  put_le32(item, 0);
+  put_le32(item + 4, static_cast<uint32_t>(recno));
   std::memcpy(item + 8, key, size);
   if (insert_item(handle, item) != 0) return -1;
   // Rest on the new entry, so that moving on continues from it.
-  return seek_entry(handle, key, recno) == 0 ? 0 : -1;
+  return seek_entry(handle, key, recno) == kSeekFound ? 0 : -1;
 }
 
 int ntx_remove_key(int handle, const unsigned char* key, int32_t recno) {
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -1;
-  if (ntx_lock(handle, true) != 0) return -1;
+  if (ntx_lock(handle, true) != kLockGranted) return -1;
   const int max = hdr_max_keys(ix), key_size = hdr_key_size(ix);
-  int r = ntx_find_entry(handle, key, key_size, recno);
+  Seek r = ntx_find_entry(handle, key, key_size, recno);
   if (r < 0) return -1;
-  if (r != 0) return 1;
+  if (r != kSeekFound) return 1;
   if (bump_version(ix) != 0) return -1;
   PageBuffer* pb = current(ix);
   if (!page_is_leaf(pb)) {
@@ -500,13 +481,13 @@ int ntx_remove_key(int handle, const unsigned char* key, int32_t recno) {
     const unsigned char* from = page_item(leaf->page, leaf->position);
     PageBuffer* ib = page_buffer(interior);
     std::memcpy(page_item(ib->page, ib->position) + 4, from + 4, 4 + key_size);
-    ib->dirty = 1;
+    ib->dirty = true;
     pb = leaf;
   }
   int n = page_count(pb->page);
   remove_slot(pb->page, pb->position, max);
   page_set_count(pb->page, n - 1);
-  pb->dirty = 1;
+  pb->dirty = true;
   if (n - 1 > 0 || pb->links.prev < 0) {
     if (pb->position >= n - 1 && pb->links.prev >= 0) {
       // The removed key was the leaf's last: rest on its successor, if any.
@@ -532,19 +513,19 @@ int ntx_remove_key(int handle, const unsigned char* key, int32_t recno) {
     remove_slot(parent->page, p, max);
     page_set_count(parent->page, pc - 1);
   }
-  parent->dirty = 1;
+  parent->dirty = true;
   if (pc - 1 == 0) {
     uint32_t only_child = item_child(page_item(parent->page, 0));
     int parent_slot = ix->path;
     int grand = parent->links.prev;
     ix->path = s16(grand);
     ix->depth = s16(ix->depth - 1);
-    if (grand < 0) put32(ix->header + 4, only_child);
+    if (grand < 0) put_le32(ix->header + 4, only_child);
     if (cache_free_page(handle, parent_slot) != 0) return -1;
     if (grand >= 0) {
       PageBuffer* gb = page_buffer(grand);
-      put32(page_item(gb->page, gb->position), only_child);
-      gb->dirty = 1;
+      put_le32(page_item(gb->page, gb->position), only_child);
+      gb->dirty = true;
     }
   }
   int rc = ntx_add_key(handle, taken + 8, item_recno(taken));

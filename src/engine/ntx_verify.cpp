@@ -176,7 +176,7 @@ bool walk_free_list(Walk& w) {
       w.problem = "its list of free pages cannot be read";
       return false;
     }
-    offset = get32(next);
+    offset = get_le32(next);
   }
   return true;
 }
@@ -219,7 +219,7 @@ NtxVerdict ntx_verify(int handle, const std::string& expression) {
   if (!ix) return kNtxVerdictBroken;
   WorkArea* wa = table_area(ix->area);
   if (!wa) return kNtxVerdictBroken;
-  if (ntx_lock(handle, true) != 0) {
+  if (ntx_lock(handle, true) != kLockGranted) {
     if (ix->damaged == kNtxCutShort) return kNtxVerdictCutShort;
     if (failure_reason().empty()) failure_note("the index cannot be locked");
     return kNtxVerdictBroken;
@@ -228,7 +228,7 @@ NtxVerdict ntx_verify(int handle, const std::string& expression) {
   w.ix = ix;
   w.length = file_length(ix->handle);
   w.records = table_record_count(ix->area);
-  engine().current_area = ix->area;
+  engine().selected_area = ix->area;
   if (w.length < 0 || w.records < 0) {
     ntx_flush(handle);
     return kNtxVerdictBroken;
@@ -258,14 +258,15 @@ NtxVerdict ntx_verify(int handle, const std::string& expression) {
   for (int32_t recno : sampled_records(w.records)) {
     ++checked;
     if (!computed_key(ix, wa, recno, key)) continue;
-    int rc = ntx_find_entry(handle, key, size, recno);
+    Seek rc = ntx_find_entry(handle, key, size, recno);
     if (rc < 0) {
       search_failed = true;
       break;
     }
-    if (rc == 0 || rc == 1 || rc == 4) ++keys_present;
+    const bool key_there = rc == kSeekOtherRecords || rc == kSeekEqualToEnd;
+    if (rc == kSeekFound || key_there) ++keys_present;
     // A unique index keeps one record of each key: another record's entry will do.
-    if (rc == 0 || (ix->unique && (rc == 1 || rc == 4))) ++matched;
+    if (rc == kSeekFound || (ix->unique && key_there)) ++matched;
   }
   for (const auto& [entry_key, recno] : w.sampled) {
     if (search_failed) break;

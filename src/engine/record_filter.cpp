@@ -84,9 +84,9 @@ int build_in_record_order(int area, const unsigned char* form, int32_t count,
 
 int build_in_index_order(int area, const unsigned char* form, int32_t count,
                          std::vector<int32_t>* list, const Progress* progress) {
-  int rc = table_top(area);
+  Move rc = table_top(area);
   bool first = true;
-  for (int64_t visited = 1; rc == 0; ++visited) {
+  for (int64_t visited = 1; rc == kMoved; ++visited) {
     int verdict = evaluate(form);
     if (verdict == -3 || (verdict == -1 && first)) return kFilterNotLogical;
     first = false;
@@ -97,7 +97,7 @@ int build_in_index_order(int area, const unsigned char* form, int32_t count,
     }
     rc = table_skip(area, 1);
   }
-  if (rc != 3) return kFilterReadFailure;
+  if (rc != kPastEnd) return kFilterReadFailure;
   progress_show(progress, count, count);
   return kFilterBuilt;
 }

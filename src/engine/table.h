@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/results.h"
 #include "engine/work_area.h"
 #include "platform/file_lock.h"
 
@@ -69,8 +70,10 @@ int table_current();
 
 int32_t table_record_count(int area);
 int32_t table_recno(int area);
-int table_read_only(int area);
-int table_go(int area, int32_t recno);
+bool table_read_only(int area);
+// Reads record `recno`: kMoved, kNoRecord (outside the table: the buffer is blank),
+// kMoveFailed.
+Move table_go(int area, int32_t recno);
 
 // Results of table_write_record. Below 0 nothing was stored (the table and every index
 // are as they were); 0 and above the record was stored.
@@ -81,8 +84,10 @@ enum RecordWriteResult {
   // Stored, but an index of the table could not be updated or is damaged: it is set
   // aside (no order, no keys) and must be rebuilt; the reason names it.
   kRecordWrittenIndexStale = 1,
+  // Not stored: the wait for the record's lock was given up (the reason says whose).
+  kRecordLockGivenUp = kLockGivenUp,
 };
-int table_write_record(int area, int32_t recno);
+RecordWriteResult table_write_record(int area, int32_t recno);
 
 // The area of a table that may be written, made current; a read-only table rings the
 // bell and gives nullptr, as does an area that is not open. Every operation that writes
@@ -99,17 +104,17 @@ int table_set_header_flags(int area, uint8_t bits);
 // From now on the open table refuses every write, as one opened read-only does.
 int table_make_read_only(int area);
 
-// 0 granted; -2 refused without waiting; kLockGivenUp (-3) the program gave the wait
-// up; -1 failure.
-int table_lock(int area, int32_t what, bool wait);
+// Locks record `what`, the append lock (0) or the whole file (-1): granted; refused
+// without waiting; given up (the program gave the wait up); failed.
+LockResult table_lock(int area, int32_t what, bool wait);
 int table_unlock(int area, int32_t what);
 
 // The exclusive form of the table and of every index open on it, taken without
-// waiting: 0 (also when held already: calls nest), -2 another program has one of the
-// files open (kOpenElsewhereText noted; nothing changed), -1 failure. A read-only
-// table fails. table_exclusive_end goes back to the shared form after the last
-// begin.
-int table_exclusive_begin(int area);
+// waiting: granted (also when held already: calls nest), refused when another program
+// has one of the files open (kOpenElsewhereText noted; nothing changed), failed. A
+// read-only table fails. table_exclusive_end goes back to the shared form after the
+// last begin.
+LockResult table_exclusive_begin(int area);
 int table_exclusive_end(int area);
 
 // The exclusive form for the life of a scope: begun when made, ended when it goes if
@@ -117,18 +122,18 @@ int table_exclusive_end(int area);
 struct TableExclusive {
   explicit TableExclusive(int area) : area(area), result(table_exclusive_begin(area)) {}
   ~TableExclusive() {
-    if (result == 0) table_exclusive_end(area);
+    if (result == kLockGranted) table_exclusive_end(area);
   }
   TableExclusive(const TableExclusive&) = delete;
   TableExclusive& operator=(const TableExclusive&) = delete;
   int area;
-  int result;
+  LockResult result;
 };
 
 // Descriptor of an existing (mode 0), new (1) or fresh (2) file; -1 when mode 1 finds
 // the file present or a create fails; -2 when mode 0 cannot open it.
 int file_open_shared(const std::string& path, int mode, bool* read_only = nullptr);
-int lock_region(int handle, int64_t offset, int64_t length, bool wait);
+LockResult lock_region(int handle, int64_t offset, int64_t length, bool wait);
 int unlock_region(int handle, int64_t offset, int64_t length);
 
 // The name with the extension added when its last component has none; trailing
@@ -156,8 +161,9 @@ struct IndexHooks {
   void (*abort_keys)(int area) = nullptr;
   int (*close_all)(int area) = nullptr;
   int (*flush_all)(int area) = nullptr;
-  // Every index of the area to the exclusive form (all or none: 0, -2, -1) or back.
-  int (*exclusive_all)(int area, bool exclusive) = nullptr;
+  // Every index of the area to the exclusive form (all or none: granted, refused,
+  // failed) or back.
+  LockResult (*exclusive_all)(int area, bool exclusive) = nullptr;
   // True when a key of an index of the area depends on the delete flag, so that a
   // change of the flag must go through table_write_record.
   bool (*keys_use_delete_flag)(int area) = nullptr;

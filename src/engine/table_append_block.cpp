@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "engine/table.h"
 #include "platform/clock.h"
 #include "platform/failure_reason.h"
@@ -24,10 +25,6 @@ int append_one_by_one(int area, const unsigned char* records, int32_t count, int
   return 0;
 }
 
-void put_le32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-
 }  // namespace
 
 int table_append_records(int area, const unsigned char* records, int32_t count,
@@ -38,7 +35,7 @@ int table_append_records(int area, const unsigned char* records, int32_t count,
   if (count <= 0) return 0;
   if (wa->first_index >= 0) return append_one_by_one(area, records, count, appended);
 
-  if (table_lock(area, 0, true) != 0) return -1;
+  if (table_lock(area, 0, true) != kLockGranted) return -1;
   wa = table_area(area);
   const int64_t old_length = file_length(wa->handle);
   if (old_length < 0) {
@@ -55,8 +52,7 @@ int table_append_records(int area, const unsigned char* records, int32_t count,
   const int32_t first = static_cast<int32_t>(existing) + 1;
   bool region = false;
   if (wa->lock_state != kWholeFileLock) {
-    int rc = lock_region(wa->handle, kLockBase + first, count, false);
-    if (rc != 0) {
+    if (lock_region(wa->handle, kLockBase + first, count, false) != kLockGranted) {
       // Someone holds one of them: take the ordinary path, which waits record by record.
       table_unlock(area, 0);
       return append_one_by_one(area, records, count, appended);

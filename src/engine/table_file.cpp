@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/owned_buffer.h"
+#include "base/slot_buffers.h"
+#include "base/text_routines.h"
 #include "engine/lock_wait.h"
 #include "engine/table.h"
 
@@ -42,12 +46,12 @@ int ensure_engine() {
 
 constexpr const char* kEndsInHeader = "not a table: the file ends in its header";
 
-uint16_t read_u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// The blocks the area records point at (name, fields, record buffers), owned per area.
+SlotBuffers area_blocks;
+enum AreaBlock { kNameBlock, kFieldsBlock, kRecordsBlock };
 
-void release_area_memory(WorkArea* wa) {
-  std::free(wa->old_record);
-  std::free(wa->fields);
-  std::free(wa->name);
+void release_area_memory(int slot, WorkArea* wa) {
+  area_blocks.drop_all(slot);
   wa->old_record = wa->record = nullptr;
   wa->fields = nullptr;
   wa->name = nullptr;
@@ -56,14 +60,14 @@ void release_area_memory(WorkArea* wa) {
 // Frees the slot of an area that never became visible (a failed open).
 void abandon_slot(int slot) {
   WorkArea* wa = pool_get<WorkArea>(engine().areas, slot);
-  release_area_memory(wa);
+  release_area_memory(slot, wa);
   pool_free(engine().areas, slot);
 }
 
 // Builds the field array from the header image. On a header the format does not allow
 // it notes why and gives false: no terminator after the descriptors, or a record longer
 // than the format can address.
-bool build_fields(WorkArea* wa, const unsigned char* image, int header_length) {
+bool build_fields(int slot, WorkArea* wa, const unsigned char* image, int header_length) {
   int terminator = -1;
   for (int pos = 32; pos < header_length; pos += 32) {
     if (image[pos] == 0x0D) {
@@ -76,7 +80,8 @@ bool build_fields(WorkArea* wa, const unsigned char* image, int header_length) {
     return false;
   }
   int count = terminator / 32 - 1;
-  wa->fields = static_cast<FieldDesc*>(std::calloc(count > 0 ? count : 1, sizeof(FieldDesc)));
+  wa->fields = reinterpret_cast<FieldDesc*>(area_blocks.make(
+      slot, kFieldsBlock, static_cast<size_t>(count > 0 ? count : 1) * sizeof(FieldDesc)));
   if (!wa->fields) {
     failure_note_errno(ENOMEM);
     return false;
@@ -89,7 +94,7 @@ bool build_fields(WorkArea* wa, const unsigned char* image, int header_length) {
     f.name[10] = '\0';
     f.type = static_cast<char>(d[11]);
     if (f.type == 'C') {
-      f.length = read_u16(d + 16);
+      f.length = get_le16(d + 16);
       f.decimals = 0;
     } else {
       f.length = d[16];
@@ -166,11 +171,11 @@ int table_find(const std::string& name) {
   return find_by_name(path);
 }
 
-int table_current() { return engine().current_area; }
+int table_current() { return engine().selected_area; }
 
 int table_select(int area) {
-  int previous = engine().current_area;
-  if (table_area(area)) engine().current_area = area;
+  int previous = engine().selected_area;
+  if (table_area(area)) engine().selected_area = area;
   return previous;
 }
 
@@ -192,18 +197,17 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
   wa->handle = -1;
   wa->memo_handle = -1;
   wa->first_index = wa->order = -1;
-  wa->name = static_cast<char*>(std::malloc(path.size() + 1));
+  wa->name = area_blocks.copy_text(slot, kNameBlock, path);
   if (!wa->name) {
     failure_note_errno(ENOMEM);
     file_close(fd);
     abandon_slot(slot);
     return -1;
   }
-  std::memcpy(wa->name, path.c_str(), path.size() + 1);
 
-  int share = file_share_open(fd);
-  if (share != 0) {
-    if (share == -2) failure_note(kExclusiveElsewhereText);
+  LockResult share = file_share_open(fd);
+  if (share != kLockGranted) {
+    if (share == kLockRefused) failure_note(kExclusiveElsewhereText);
     file_close(fd);
     abandon_slot(slot);
     return -1;
@@ -211,7 +215,7 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
   FileIdentity id;
   file_identity(fd, &id);
   wa->handle = fd;
-  wa->read_only = read_only ? 1 : 0;
+  wa->read_only = read_only;
   wa->file_device = id.device;
   wa->file_inode = id.inode;
 
@@ -223,24 +227,24 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
     failure_note(reason);
     return -1;
   };
-  if (lock_region_for(fd, kLockBase, 1, true, LockSubject{kSubjectAppend, wa->name}) != 0)
+  if (lock_region_for(fd, kLockBase, 1, true, LockSubject{kSubjectAppend, wa->name}) != kLockGranted)
     return fail();
   int64_t got = file_read_at(fd, 0, wa->header, 12);
   if (got < 0) return fail();
-  int header_length = got == 12 ? read_u16(wa->header + 8) : 0;
+  int header_length = got == 12 ? get_le16(wa->header + 8) : 0;
   if (std::string fault = header_fault(got, header_length); !fault.empty()) {
     failure_note(fault);
     return fail();
   }
-  auto* image = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(header_length)));
+  OwnedArray<unsigned char> image = owned_array<unsigned char>(static_cast<size_t>(header_length));
   if (!image) {
     failure_note_errno(ENOMEM);
     return fail();
   }
-  int64_t image_got = file_read_at(fd, 0, image, static_cast<size_t>(header_length));
-  bool ok = image_got == header_length && build_fields(wa, image, header_length);
+  int64_t image_got = file_read_at(fd, 0, image.get(), static_cast<size_t>(header_length));
+  bool ok = image_got == header_length && build_fields(slot, wa, image.get(), header_length);
   wa->language_driver = ok && header_length > 29 ? image[29] : 0;
-  std::free(image);
+  image.reset();
   if (image_got >= 0 && image_got < header_length) failure_note(kEndsInHeader);
   if (!ok) return fail();
   wa->header_length = static_cast<uint16_t>(header_length);
@@ -255,7 +259,7 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
   if (file_read_at(fd, 0, wa->header, 12) != 12) return fail();
 
   size_t buffer_size = 2 * static_cast<size_t>(wa->record_length) + 1;
-  wa->old_record = static_cast<unsigned char*>(std::malloc(buffer_size));
+  wa->old_record = area_blocks.make(slot, kRecordsBlock, buffer_size);
   if (!wa->old_record) {
     failure_note_errno(ENOMEM);
     return fail();
@@ -264,7 +268,7 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
   wa->old_record[buffer_size - 1] = '\0';
   wa->record = wa->old_record + wa->record_length;
 
-  engine().current_area = slot;
+  engine().selected_area = slot;
   engine().newest_area = slot;
   unlock_region(fd, kLockBase, 1);
   return slot;
@@ -294,7 +298,7 @@ bool new_table_image(int field_count, const FieldSpec* fields, std::vector<unsig
     bool cut = false;
     for (int k = 0; k < 10; ++k) {
       unsigned char c = d[k];
-      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+      c = static_cast<unsigned char>(text_upper(static_cast<char>(c)));
       if (!cut && !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) cut = true;
       d[k] = cut ? 0 : c;
     }
@@ -315,8 +319,7 @@ bool new_table_image(int field_count, const FieldSpec* fields, std::vector<unsig
     }
     d[11] = static_cast<unsigned char>(type);
     if (type == 'C') {
-      d[16] = static_cast<unsigned char>(length & 0xFF);
-      d[17] = static_cast<unsigned char>((length >> 8) & 0xFF);
+      put_le16(d + 16, static_cast<uint32_t>(length));
     } else {
       d[16] = static_cast<unsigned char>(length & 0xFF);
       d[17] = static_cast<unsigned char>(decimals & 0xFF);
@@ -337,10 +340,8 @@ bool new_table_image(int field_count, const FieldSpec* fields, std::vector<unsig
   image[1] = static_cast<unsigned char>(today.year - 1900);
   image[2] = static_cast<unsigned char>(today.month);
   image[3] = static_cast<unsigned char>(today.day);
-  image[8] = static_cast<unsigned char>(header_length & 0xFF);
-  image[9] = static_cast<unsigned char>(header_length >> 8);
-  image[10] = static_cast<unsigned char>(record_length & 0xFF);
-  image[11] = static_cast<unsigned char>(record_length >> 8);
+  put_le16(image + 8, static_cast<uint32_t>(header_length));
+  put_le16(image + 10, static_cast<uint32_t>(record_length));
   return true;
 }
 
@@ -433,7 +434,7 @@ int table_create(const std::string& name, int field_count, const FieldSpec* fiel
 int table_close(int area) {
   WorkArea* wa = table_area(area);
   if (!wa) return -1;
-  engine().current_area = area;
+  engine().selected_area = area;
   int result = 0;
   const IndexHooks& hooks = engine_index_hooks();
   if (wa->first_index >= 0 && hooks.close_all && hooks.close_all(area) != 0) result = -1;
@@ -447,21 +448,21 @@ int table_close(int area) {
   if (!wa->read_only) {
     unsigned char stored[3];
     // A wait given up leaves the stored date as it is; the table closes all the same.
-    if (table_lock(area, 0, true) != 0 || file_read_at(wa->handle, 1, stored, 3) != 3) {
+    if (table_lock(area, 0, true) != kLockGranted || file_read_at(wa->handle, 1, stored, 3) != 3) {
       result = -1;
     } else {
-      long file_date = (stored[0] << 16) | (stored[1] << 8) | stored[2];
-      long area_date = (wa->header[1] << 16) | (wa->header[2] << 8) | wa->header[3];
-      if (area_date > file_date && file_write_at(wa->handle, 1, wa->header + 1, 3) != 3)
+      // YY MM DD, most significant first: the later date compares greater byte by byte.
+      bool later = std::memcmp(wa->header + 1, stored, 3) > 0;
+      if (later && file_write_at(wa->handle, 1, wa->header + 1, 3) != 3)
         result = -1;
     }
   }
   if (table_unlock(area, -1) != 0) result = -1;
   int handle = wa->handle;
-  release_area_memory(wa);
+  release_area_memory(area, wa);
   int neighbour = pool_free(engine().areas, area);
   if (engine().newest_area == area) engine().newest_area = neighbour;
-  engine().current_area = engine().newest_area;
+  engine().selected_area = engine().newest_area;
   if (file_close(handle) != 0) result = -1;
   return result;
 }

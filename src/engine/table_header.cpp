@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/byte_order.h"
 #include "engine/table.h"
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
@@ -34,15 +35,6 @@ struct AppendLock {
   int result = -1;
 };
 
-void put_le(unsigned char* at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
-}
-
-uint32_t get_le(const unsigned char* at, int bytes) {
-  uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
-  return value;
-}
 
 }  // namespace
 
@@ -59,9 +51,9 @@ int table_header_facts(int area, HeaderFacts* facts) {
   int32_t count = table_record_count(area);
   if (count < 0) return -1;
   wa = table_area(area);
-  facts->stored_count = static_cast<int32_t>(get_le(stored + kCountOffset, 4));
+  facts->stored_count = static_cast<int32_t>(get_le32(stored + kCountOffset));
   facts->computed_count = count;
-  facts->stored_length = static_cast<uint16_t>(get_le(stored + kLengthOffset, 2));
+  facts->stored_length = get_le16(stored + kLengthOffset);
   facts->computed_length = wa->record_length;
   // The copy follows what the file says now (another program's appends among it).
   std::memcpy(wa->header + 4, stored + 4, 8);
@@ -107,7 +99,8 @@ int table_fix_header(int area, int kind) {
         if (failure_reason().empty()) failure_note("the header cannot be read");
         result = -1;
       }
-      put_le(new_bytes, wanted, bytes);
+      if (bytes == 4) put_le32(new_bytes, wanted);
+      else put_le16(new_bytes, wanted);
       if (result == 0 && std::memcmp(old_bytes, new_bytes, static_cast<size_t>(bytes)) != 0) {
         int64_t written = file_write_at(wa->handle, offset, new_bytes, static_cast<size_t>(bytes));
         if (written != bytes) {

@@ -121,7 +121,7 @@ int table_insert_record(int area, int32_t n, const unsigned char* bytes,
   TableExclusive exclusive(area);
   if (exclusive.result != 0) return kInsertFailed;
   wa->rewrite_state = kRewriteClean;
-  if (table_lock(area, -1, true) != 0) return kInsertFailed;
+  if (table_lock(area, -1, true) != kLockGranted) return kInsertFailed;
   int32_t count = table_record_count(area);
   if (count < 0) return kInsertFailed;
   Insertion s;

@@ -29,7 +29,7 @@
 
 #include <cstdint>
 
-#include "engine/progress.h"
+#include "base/progress.h"
 
 namespace kovu {
 

@@ -18,7 +18,7 @@ void engine_set_index_hooks(const IndexHooks& hooks) { index_hooks = hooks; }
 // The index layer's hooks, for the other table files.
 const IndexHooks& engine_index_hooks() { return index_hooks; }
 
-int lock_region(int handle, int64_t offset, int64_t length, bool wait) {
+LockResult lock_region(int handle, int64_t offset, int64_t length, bool wait) {
   return lock_region_for(handle, offset, length, wait, LockSubject{});
 }
 
@@ -26,41 +26,42 @@ int unlock_region(int handle, int64_t offset, int64_t length) {
   return platform_unlock(handle, offset, length);
 }
 
-int table_lock(int area, int32_t what, bool wait) {
+LockResult table_lock(int area, int32_t what, bool wait) {
   WorkArea* wa = table_area(area);
-  if (!wa) return -1;
-  engine().current_area = area;
+  if (!wa) return kLockFailed;
+  engine().selected_area = area;
   if (what < -1) what = -1;
-  if (wa->lock_state == kWholeFileLock) return 0;
+  if (wa->lock_state == kWholeFileLock) return kLockGranted;
   if (what == -1) {
     table_unlock(area, -1);
     wa = table_area(area);
-    int rc = lock_region_for(wa->handle, kLockBase, kWholeFileLockLength, wait,
-                             LockSubject{kSubjectWholeFile, wa->name});
-    if (rc == 0) wa->lock_state = kWholeFileLock;
+    LockResult rc = lock_region_for(wa->handle, kLockBase, kWholeFileLockLength, wait,
+                                    LockSubject{kSubjectWholeFile, wa->name});
+    if (rc == kLockGranted) wa->lock_state = kWholeFileLock;
     return rc;
   }
   if (what == 0) {
-    if (wa->lock_state == kAppendLock) return 0;
-    int rc = lock_region_for(wa->handle, kLockBase, 1, wait, LockSubject{kSubjectAppend, wa->name});
-    if (rc == 0) wa->lock_state = kAppendLock;
+    if (wa->lock_state == kAppendLock) return kLockGranted;
+    LockResult rc =
+        lock_region_for(wa->handle, kLockBase, 1, wait, LockSubject{kSubjectAppend, wa->name});
+    if (rc == kLockGranted) wa->lock_state = kAppendLock;
     return rc;
   }
-  if (wa->locked_record == what) return 0;
+  if (wa->locked_record == what) return kLockGranted;
   if (wa->locked_record > 0) {
     unlock_region(wa->handle, kLockBase + wa->locked_record, 1);
     wa->locked_record = 0;
   }
-  int rc = lock_region_for(wa->handle, kLockBase + what, 1, wait,
-                           LockSubject{kSubjectRecord, wa->name, what});
-  if (rc == 0) wa->locked_record = what;
+  LockResult rc = lock_region_for(wa->handle, kLockBase + what, 1, wait,
+                                  LockSubject{kSubjectRecord, wa->name, what});
+  if (rc == kLockGranted) wa->locked_record = what;
   return rc;
 }
 
 int table_unlock(int area, int32_t what) {
   WorkArea* wa = table_area(area);
   if (!wa) return -1;
-  engine().current_area = area;
+  engine().selected_area = area;
   int result = 0;
   if (what < 0) {
     if (wa->first_index >= 0 && index_hooks.flush_all && index_hooks.flush_all(area) != 0)
@@ -93,27 +94,27 @@ int table_unlock(int area, int32_t what) {
   return rc;
 }
 
-int table_exclusive_begin(int area) {
+LockResult table_exclusive_begin(int area) {
   WorkArea* wa = table_area(area);
-  if (!wa) return -1;
-  engine().current_area = area;
+  if (!wa) return kLockFailed;
+  engine().selected_area = area;
   if (wa->exclusive_depth > 0) {
     ++wa->exclusive_depth;
-    return 0;
+    return kLockGranted;
   }
   // A read-only table rings the bell, as every writer does.
-  if (!table_writable(area)) return -1;
-  int rc = file_share_exclusive(wa->handle);
-  if (rc == 0 && wa->first_index >= 0 && index_hooks.exclusive_all) {
+  if (!table_writable(area)) return kLockFailed;
+  LockResult rc = file_share_exclusive(wa->handle);
+  if (rc == kLockGranted && wa->first_index >= 0 && index_hooks.exclusive_all) {
     rc = index_hooks.exclusive_all(area, true);
     wa = table_area(area);
-    if (rc != 0) file_share_end_exclusive(wa->handle);
+    if (rc != kLockGranted) file_share_end_exclusive(wa->handle);
   }
-  engine().current_area = area;
-  if (rc == -2) failure_note(kOpenElsewhereText);
-  if (rc != 0) return rc;
+  engine().selected_area = area;
+  if (rc == kLockRefused) failure_note(kOpenElsewhereText);
+  if (rc != kLockGranted) return rc;
   wa->exclusive_depth = 1;
-  return 0;
+  return kLockGranted;
 }
 
 int table_exclusive_end(int area) {
@@ -122,11 +123,11 @@ int table_exclusive_end(int area) {
   if (--wa->exclusive_depth > 0) return 0;
   int result = 0;
   if (wa->first_index >= 0 && index_hooks.exclusive_all &&
-      index_hooks.exclusive_all(area, false) != 0)
+      index_hooks.exclusive_all(area, false) != kLockGranted)
     result = -1;
   wa = table_area(area);
   if (file_share_end_exclusive(wa->handle) != 0) result = -1;
-  engine().current_area = area;
+  engine().selected_area = area;
   return result;
 }
 

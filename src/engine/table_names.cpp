@@ -1,4 +1,5 @@
 // Names of tables and their companion files: the extension rule and the name part.
+#include "base/text_routines.h"
 #include "engine/table.h"
 
 #include "platform/file_names.h"
@@ -6,8 +7,7 @@
 namespace kovu {
 
 std::string name_with_extension(const std::string& name, const std::string& extension) {
-  std::string result = name.substr(0, kMaxTableName);
-  while (!result.empty() && (result.back() == ' ' || result.back() == '\0')) result.pop_back();
+  std::string result = text_trim_right(name.substr(0, kMaxTableName), Blank::kSpaceOrNul);
   for (size_t i = result.size(); i > 0; --i) {
     char c = result[i - 1];
     if (c == '/') break;

@@ -17,37 +17,37 @@ OrderHooks order_hooks;
 
 bool ordered(const WorkArea* wa) { return wa->order >= 0; }
 
-int past_the_end(WorkArea* wa) {
+Move past_the_end(WorkArea* wa) {
   std::memset(wa->record, ' ', wa->record_length);
   wa->recno = -1;
-  return 3;
+  return kPastEnd;
 }
 
 // Reads the record an index entry named; a number outside the table means the index
 // does not describe this table.
-int go_to_entry(int area, int32_t recno) {
-  int rc = table_go(area, recno);
-  return rc == 1 ? -1 : rc;
+Move go_to_entry(int area, int32_t recno) {
+  Move rc = table_go(area, recno);
+  return rc == kNoRecord ? kMoveFailed : rc;
 }
 
-int table_end(int area, bool last) {
+Move table_end(int area, bool last) {
   WorkArea* wa = table_area(area);
-  if (!wa) return -1;
-  engine().current_area = area;
+  if (!wa) return kMoveFailed;
+  engine().selected_area = area;
   if (ordered(wa)) {
-    if (!order_hooks.index_end) return -1;
+    if (!order_hooks.index_end) return kMoveFailed;
     int32_t recno = 0;
-    int rc = order_hooks.index_end(area, last, &recno);
-    if (rc == 3) return past_the_end(wa);
-    if (rc != 0) return -1;
+    Move rc = order_hooks.index_end(area, last, &recno);
+    if (rc == kPastEnd) return past_the_end(wa);
+    if (rc != kMoved) return kMoveFailed;
     return go_to_entry(area, recno);
   }
   int32_t count = table_record_count(area);
-  if (count < 0) return -1;
+  if (count < 0) return kMoveFailed;
   if (count == 0) return past_the_end(wa);
-  int rc = table_go(area, last ? count : 1);
+  Move rc = table_go(area, last ? count : 1);
   // The table shrank under another program between the count and the read.
-  return rc == 1 ? past_the_end(wa) : rc;
+  return rc == kNoRecord ? past_the_end(wa) : rc;
 }
 
 }  // namespace
@@ -55,45 +55,45 @@ int table_end(int area, bool last) {
 void engine_set_order_hooks(const OrderHooks& hooks) { order_hooks = hooks; }
 const OrderHooks& engine_order_hooks() { return order_hooks; }
 
-int table_top(int area) { return table_end(area, false); }
-int table_bottom(int area) { return table_end(area, true); }
+Move table_top(int area) { return table_end(area, false); }
+Move table_bottom(int area) { return table_end(area, true); }
 
-int table_skip(int area, int32_t n) {
+Move table_skip(int area, int32_t n) {
   WorkArea* wa = table_area(area);
-  if (!wa) return -1;
-  engine().current_area = area;
+  if (!wa) return kMoveFailed;
+  engine().selected_area = area;
   int64_t steps = n;
   if (wa->recno == -1) {
-    int rc = table_bottom(area);
-    if (rc != 0) return rc;
+    Move rc = table_bottom(area);
+    if (rc != kMoved) return rc;
     steps += 1;
   } else if (wa->recno == 0) {
-    int rc = table_top(area);
-    if (rc != 0) return rc;
+    Move rc = table_top(area);
+    if (rc != kMoved) return rc;
   }
-  if (steps == 0) return 0;
+  if (steps == 0) return kMoved;
 
   bool ran_out;
   if (ordered(wa)) {
-    if (!order_hooks.index_skip) return -1;
+    if (!order_hooks.index_skip) return kMoveFailed;
     int32_t recno = wa->recno;
     // steps lies in n .. n + 1, so it fits unless n was INT32_MAX; one step short of
     // that still runs out of any table.
     int32_t count = steps > INT32_MAX ? INT32_MAX : static_cast<int32_t>(steps);
-    int rc = order_hooks.index_skip(area, count, &recno);
-    if (rc == 0) return go_to_entry(area, recno);
-    if (rc != 1) return -1;
+    Move rc = order_hooks.index_skip(area, count, &recno);
+    if (rc == kMoved) return go_to_entry(area, recno);
+    if (rc != kRanOut) return kMoveFailed;
     ran_out = true;
   } else {
     int32_t count = table_record_count(area);
-    if (count < 0) return -1;
+    if (count < 0) return kMoveFailed;
     int64_t target = static_cast<int64_t>(wa->recno) + steps;
     if (target >= 1 && target <= count) return table_go(area, static_cast<int32_t>(target));
     ran_out = true;
   }
   if (ran_out && steps < 0) {
-    int rc = table_top(area);
-    return rc == 0 ? 1 : rc;
+    Move rc = table_top(area);
+    return rc == kMoved ? kStoppedAtFirst : rc;
   }
   return past_the_end(wa);
 }

@@ -2,11 +2,12 @@
 // by a signed number of records, in natural (record number) order or, when the area
 // has a controlling index (`order` >= 0), in that index's order.
 //
-// Results: table_top and table_bottom give 0 positioned, 3 empty (record blanked,
-// recno -1), -1 failure. table_skip gives 0 moved, 1 stopped on the first record (a
-// negative count ran out), 3 ran past the last record (recno -1, record blanked), -1
-// failure. From past the end (recno -1) a skip starts at the last record and counts
-// that step; before the first read (recno 0) it starts at the first record.
+// Results (Move, engine/results.h): table_top and table_bottom give kMoved, kPastEnd
+// for an empty table (record blanked, recno -1) or kMoveFailed. table_skip gives
+// kMoved, kStoppedAtFirst (a negative count ran out), kPastEnd (ran past the last
+// record: recno -1, record blanked) or kMoveFailed. From past the end (recno -1) a skip
+// starts at the last record and counts that step; before the first read (recno 0) it
+// starts at the first record.
 //
 // The index layer supplies index order through OrderHooks; without them an area with a
 // controlling index cannot move and every call fails with -1.
@@ -14,22 +15,25 @@
 
 #include <cstdint>
 
+#include "engine/results.h"
+
 namespace kovu {
 
-int table_top(int area);
-int table_bottom(int area);
-int table_skip(int area, int32_t n);
+Move table_top(int area);
+Move table_bottom(int area);
+Move table_skip(int area, int32_t n);
 
 struct OrderHooks {
   // The record number carried by the first (or, when `last`, the last) entry of the
-  // area's controlling index: 0 found, 3 the index is empty, -1 failure.
-  int (*index_end)(int area, bool last, int32_t* recno) = nullptr;
+  // area's controlling index: kMoved, kPastEnd (the index is empty), kMoveFailed.
+  Move (*index_end)(int area, bool last, int32_t* recno) = nullptr;
   // Moves n entries (n != 0) through the controlling index from the entry of the
   // area's current record `recno`; when the index's current entry belongs to another
   // record it first finds the current record's entry again by its key and record
-  // number. 0 all n moved (*recno the new entry's record), 1 fewer than n entries
-  // were left, -1 failure (an index error, or the current record's key is missing).
-  int (*index_skip)(int area, int32_t n, int32_t* recno) = nullptr;
+  // number. kMoved all n moved (*recno the new entry's record), kRanOut fewer than n
+  // entries were left, kMoveFailed (an index error, or the current record's key is
+  // missing).
+  Move (*index_skip)(int area, int32_t n, int32_t* recno) = nullptr;
   // Rebuilds every open index of the area after its records moved: 0 or -1.
   int (*reindex_all)(int area) = nullptr;
 };

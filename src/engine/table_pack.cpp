@@ -47,6 +47,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/dcheck.h"
+#include "base/owned_buffer.h"
 #include "engine/lock_wait.h"
 #include "engine/removal_journal.h"
 #include "engine/table.h"
@@ -65,10 +68,8 @@ int table_file_cut(int fd, int64_t header_length, int64_t record_length, int64_t
   int64_t end = header_length + count * record_length;
   unsigned char mark = 0x1A;
   uint32_t stored = count > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(count);
-  unsigned char bytes[4] = {static_cast<unsigned char>(stored & 0xFF),
-                            static_cast<unsigned char>((stored >> 8) & 0xFF),
-                            static_cast<unsigned char>((stored >> 16) & 0xFF),
-                            static_cast<unsigned char>((stored >> 24) & 0xFF)};
+  unsigned char bytes[4];
+  put_le32(bytes, stored);
   if (file_write_at(fd, end, &mark, 1) != 1) return -1;
   if (file_write_at(fd, 4, bytes, 4) != 4) return -1;
   return file_truncate(fd, end + 1);
@@ -148,14 +149,17 @@ int64_t records_per_block(int64_t record_length, int64_t count) {
 int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_count,
                    const Progress* progress, bool ask) {
   int64_t capacity = c.block > pending_count ? c.block : pending_count;
-  auto* buffer = static_cast<unsigned char*>(
-      std::malloc(static_cast<size_t>(capacity * c.record_length)));
-  if (!buffer) return -1;
+  OwnedArray<unsigned char> owned =
+      owned_array<unsigned char>(static_cast<size_t>(capacity * c.record_length));
+  if (!owned) return -1;
+  unsigned char* buffer = owned.get();
   const int64_t len = c.record_length;
   const int64_t moved_base = c.kind == kRemovalRange ? c.r : 0;
   const int64_t total = c.count - moved_base;
   int result = 0;
   while (c.r < c.count) {
+    // Every step leaves the kept records packed below the next source record.
+    KOVU_DCHECK(0 <= c.d && c.d <= c.r && c.r <= c.count);
     // A resumed first step covers at least the saved records.
     int64_t b = capacity;
     if (b > c.count - c.r) b = c.count - c.r;
@@ -186,6 +190,8 @@ int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_
     if (k > 0) {
       int64_t covered = c.d + k - c.r;
       RemovalSlot slot{0, c.r, c.d, covered > 0 ? covered : 0, c.keep_from, c.last_kept};
+      // The slot saves exactly the source records the step's writes may cover.
+      KOVU_DCHECK(slot.saved <= b && c.r + slot.saved <= c.count);
       if (journal_write_slot(&c.journal, slot, block) != 0) {
         result = -1;
         break;
@@ -213,8 +219,9 @@ int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_
       if (c.kind == kRemovalPack) c.keep_from = c.r;
     }
   }
-  std::free(buffer);
+  owned.reset();
   if (result != 0) return result;
+  KOVU_DCHECK(c.r == c.count && c.d <= c.count);
   RemovalSlot last{0, c.count, c.d, 0, c.keep_from, c.last_kept};
   return journal_write_slot(&c.journal, last, nullptr);
 }
@@ -353,8 +360,9 @@ Finish finish_from_journal(const std::string& table, int fd, int64_t head, int64
     c.r = slot.r;
     c.d = slot.d;
     c.block = (plan.stride - kJournalHeader) / len;
-    c.journal = journal;
-    journal.buffer = nullptr;  // now owned by c.journal
+    // The journal, its descriptor and its slot buffer (which `saved` points into) go to
+    // the compaction and come back after it.
+    c.journal = std::move(journal);
     journal.fd = -1;
     if (c.block >= 1) {
       // The saved records live in the journal's slot buffer, which the next slot
@@ -366,7 +374,7 @@ Finish finish_from_journal(const std::string& table, int fd, int64_t head, int64
         result = 0;
     }
     f.count = c.d;
-    journal = c.journal;
+    journal = std::move(c.journal);
   }
   if (result != 0) {
     journal_close(&journal, false);
@@ -386,7 +394,7 @@ WorkArea* begin_removal(int area, int64_t* count) {
   WorkArea* wa = table_writable(area);
   if (!wa) return nullptr;
   wa->rewrite_state = kRewriteClean;
-  if (table_lock(area, -1, true) != 0) return nullptr;
+  if (table_lock(area, -1, true) != kLockGranted) return nullptr;
   int32_t n = table_record_count(area);
   if (n < 0) return nullptr;
   *count = n;
@@ -463,7 +471,7 @@ int table_rewrite_kind(int area) {
 bool table_take_foreign_journal(int area) {
   WorkArea* wa = table_area(area);
   if (!wa || !wa->foreign_journal) return false;
-  wa->foreign_journal = 0;
+  wa->foreign_journal = false;
   return true;
 }
 
@@ -499,9 +507,9 @@ int rewrite_retry(int area) {
   // Finishing rewrites the file: not while another program has it open. The table is
   // guarded meanwhile, so the exclusive form is taken here rather than through
   // table_exclusive_begin, which refuses a table that may not be written.
-  int exclusive = file_share_exclusive(wa->handle);
-  if (exclusive != 0) {
-    if (exclusive == -2) failure_note(kOpenElsewhereText);
+  LockResult exclusive = file_share_exclusive(wa->handle);
+  if (exclusive != kLockGranted) {
+    if (exclusive == kLockRefused) failure_note(kOpenElsewhereText);
     return -1;
   }
   Finish f = finish_from_journal(wa->name, wa->handle, wa->header_length, wa->record_length,
@@ -588,13 +596,13 @@ int removal_recover(WorkArea* wa) {
   Finish f = finish_from_journal(wa->name, fd, wa->header_length, wa->record_length, false);
   if (f.outcome == kJournalStuck && !wa->read_only) {
     // Finishing the work rewrites the file: not while another program has it open.
-    int exclusive = file_share_exclusive(fd);
-    if (exclusive != 0) {
-      if (exclusive == -2) failure_note(kOpenElsewhereText);
+    LockResult exclusive = file_share_exclusive(fd);
+    if (exclusive != kLockGranted) {
+      if (exclusive == kLockRefused) failure_note(kOpenElsewhereText);
       return -1;
     }
     if (lock_region_for(fd, kLockBase, kWholeFileLockLength, true,
-                        LockSubject{kSubjectWholeFile, wa->name}) != 0) {
+                        LockSubject{kSubjectWholeFile, wa->name}) != kLockGranted) {
       file_share_end_exclusive(fd);
       return -1;
     }
@@ -605,7 +613,7 @@ int removal_recover(WorkArea* wa) {
   }
   switch (f.outcome) {
     case kJournalForeign:
-      wa->foreign_journal = 1;
+      wa->foreign_journal = true;
       return 0;
     case kJournalStuck:
       failure_note("half-done " + std::string(rewrite_words(f.kind)) + ": " + failure_reason());

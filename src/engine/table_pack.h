@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/progress.h"
+#include "base/progress.h"
 
 namespace kovu {
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bell.h"
+#include "base/byte_order.h"
 #include "engine/binary_fields.h"
 #include "engine/lock_wait.h"
 #include "engine/table.h"
@@ -36,7 +38,7 @@ namespace {
 
 WorkArea* select_area(int area) {
   WorkArea* wa = table_area(area);
-  if (wa) engine().current_area = area;
+  if (wa) engine().selected_area = area;
   return wa;
 }
 
@@ -73,46 +75,56 @@ void release_new_record(NewRecordLock& lock) {
 // Takes the append lock and the lock of the record it will add, and sets *recno and
 // *old_length. The record's lock is awaited without the append lock held, so that a
 // program holding the whole file can append and let go meanwhile; the record number is
-// then taken again. 0, kLockGivenUp or -1; on failure no lock is held.
-int lock_for_append(int area, WorkArea* wa, NewRecordLock& lock, int32_t* recno,
-                    int64_t* old_length) {
+// then taken again. Granted, given up or failed; on failure no lock is held.
+LockResult lock_for_append(int area, WorkArea* wa, NewRecordLock& lock, int32_t* recno,
+                           int64_t* old_length) {
   lock.fd = wa->handle;
   for (;;) {
-    int rc = table_lock(area, 0, true);
-    if (rc != 0) {
+    LockResult rc = table_lock(area, 0, true);
+    if (rc != kLockGranted) {
       release_new_record(lock);
-      return rc == kLockGivenUp ? rc : -1;
+      return rc == kLockGivenUp ? rc : kLockFailed;
     }
     *old_length = file_length(wa->handle);
     if (*old_length < 0) {
       release_new_record(lock);
       table_unlock(area, 0);
-      return -1;
+      return kLockFailed;
     }
     *recno = count_from_length(wa, *old_length) + 1;
-    if (lock.recno == *recno) return 0;
+    if (lock.recno == *recno) return kLockGranted;
     release_new_record(lock);
-    if (wa->lock_state == kWholeFileLock || wa->locked_record == *recno) return 0;
+    if (wa->lock_state == kWholeFileLock || wa->locked_record == *recno) return kLockGranted;
     LockSubject subject{kSubjectRecord, wa->name, *recno};
     rc = lock_region_for(wa->handle, kLockBase + *recno, 1, false, subject);
-    if (rc == 0) {
+    if (rc == kLockGranted) {
       lock.recno = *recno;
-      return 0;
+      return kLockGranted;
     }
     table_unlock(area, 0);
-    if (rc != -2) return -1;
+    if (rc != kLockRefused) return kLockFailed;
     rc = lock_region_for(wa->handle, kLockBase + *recno, 1, true, subject);
-    if (rc != 0) return rc == kLockGivenUp ? rc : -1;
+    if (rc != kLockGranted) return rc == kLockGivenUp ? rc : kLockFailed;
     lock.recno = *recno;
   }
 }
 
-int append_record(int area, WorkArea* wa) {
+// What a lock that was not granted leaves a record write with.
+RecordWriteResult not_locked(LockResult rc) {
+  return rc == kLockGivenUp ? kRecordLockGivenUp : kRecordNotWritten;
+}
+
+// The unique check's refusal: a duplicate key, or a key that could not be looked up.
+RecordWriteResult refused_by_unique(int rc) {
+  return rc == -2 ? kRecordDuplicateKey : kRecordNotWritten;
+}
+
+RecordWriteResult append_record(int area, WorkArea* wa) {
   NewRecordLock lock;
   int32_t recno = 0;
   int64_t old_length = 0;
-  int locked = lock_for_append(area, wa, lock, &recno, &old_length);
-  if (locked != 0) return locked;
+  LockResult locked = lock_for_append(area, wa, lock, &recno, &old_length);
+  if (locked != kLockGranted) return not_locked(locked);
   auto let_go = [&]() {
     release_new_record(lock);
     table_unlock(area, 0);
@@ -123,7 +135,7 @@ int append_record(int area, WorkArea* wa) {
     int rc = hooks.check_unique(area, recno);
     if (rc != 0) {
       let_go();
-      return rc == -2 ? -2 : -1;
+      return refused_by_unique(rc);
     }
   }
   // The bytes the record will cover (the old end mark, or a partial record another
@@ -134,7 +146,7 @@ int append_record(int area, WorkArea* wa) {
   if (tail_length > 0 &&
       file_read_at(wa->handle, offset, tail.data(), tail_length) != static_cast<int64_t>(tail_length)) {
     let_go();
-    return -1;
+    return kRecordNotWritten;
   }
   wa->recno = recno;  // RECNO() in a key is the new record's number
   int prepared = 0;
@@ -142,7 +154,7 @@ int append_record(int area, WorkArea* wa) {
     prepared = hooks.prepare_keys(area, recno, true);
     if (prepared < 0) {
       let_go();
-      return -1;
+      return kRecordNotWritten;
     }
   }
   // The end mark travels with the record: record_length bytes of `record`, then 0x1A
@@ -152,10 +164,8 @@ int append_record(int area, WorkArea* wa) {
   int64_t written = file_write_at(wa->handle, offset, wa->record,
                                   static_cast<size_t>(wa->record_length) + 1);
   *end = '\0';
-  unsigned char count[4] = {static_cast<unsigned char>(recno & 0xFF),
-                            static_cast<unsigned char>((recno >> 8) & 0xFF),
-                            static_cast<unsigned char>((recno >> 16) & 0xFF),
-                            static_cast<unsigned char>((recno >> 24) & 0xFF)};
+  unsigned char count[4];
+  put_le32(count, static_cast<uint32_t>(recno));
   bool ok = written == wa->record_length + 1 && file_write_at(wa->handle, 4, count, 4) == 4;
   if (!ok) {
     // Whatever part of the record reached the disk would shift every later append.
@@ -165,46 +175,46 @@ int append_record(int area, WorkArea* wa) {
     if (indexed && hooks.abort_keys) hooks.abort_keys(area);
     let_go();
     failure_note(why);
-    return -1;
+    return kRecordNotWritten;
   }
   std::memcpy(wa->header + 4, count, 4);
   let_go();
-  int result = kRecordWritten;
+  RecordWriteResult result = kRecordWritten;
   if (indexed && hooks.commit_keys && (hooks.commit_keys(area) != 0 || prepared == 1))
     result = kRecordWrittenIndexStale;
   stamp_today(wa);
   return result;
 }
 
-int rewrite_locked(int area, WorkArea* wa, int32_t recno);
+RecordWriteResult rewrite_locked(int area, WorkArea* wa, int32_t recno);
 
-int rewrite_record(int area, WorkArea* wa, int32_t recno) {
+RecordWriteResult rewrite_record(int area, WorkArea* wa, int32_t recno) {
   // A lock the caller holds (or the whole file) stays; one taken here goes after.
   bool took = wa->lock_state != kWholeFileLock && wa->locked_record != recno;
-  int rc = table_lock(area, recno, true);
-  if (rc != 0) return rc == kLockGivenUp ? rc : -1;
-  rc = rewrite_locked(area, table_area(area), recno);
+  LockResult locked = table_lock(area, recno, true);
+  if (locked != kLockGranted) return not_locked(locked);
+  RecordWriteResult rc = rewrite_locked(area, table_area(area), recno);
   if (took) table_unlock(area, recno);
   return rc;
 }
 
-int rewrite_locked(int area, WorkArea* wa, int32_t recno) {
+RecordWriteResult rewrite_locked(int area, WorkArea* wa, int32_t recno) {
   int64_t offset = record_offset(wa, recno);
   if (file_read_at(wa->handle, offset, wa->old_record, wa->record_length) !=
       wa->record_length)
-    return -1;
+    return kRecordNotWritten;
   wa->recno = recno;
-  if (std::memcmp(wa->old_record, wa->record, wa->record_length) == 0) return 0;
+  if (std::memcmp(wa->old_record, wa->record, wa->record_length) == 0) return kRecordWritten;
   const IndexHooks& hooks = engine_index_hooks();
   const bool indexed = wa->first_index >= 0;
   if (indexed && hooks.check_unique) {
     int rc = hooks.check_unique(area, recno);
-    if (rc != 0) return rc == -2 ? -2 : -1;
+    if (rc != 0) return refused_by_unique(rc);
   }
   int prepared = 0;
   if (indexed && hooks.prepare_keys) {
     prepared = hooks.prepare_keys(area, recno, false);
-    if (prepared < 0) return -1;
+    if (prepared < 0) return kRecordNotWritten;
   }
   if (file_write_at(wa->handle, offset, wa->record, wa->record_length) != wa->record_length) {
     // A write cut short may have left part of the record: the stored one goes back.
@@ -213,9 +223,9 @@ int rewrite_locked(int area, WorkArea* wa, int32_t recno) {
                     wa->record_length;
     if (indexed && hooks.abort_keys) hooks.abort_keys(area);
     failure_note(restored ? why : why + "; the record may be damaged");
-    return -1;
+    return kRecordNotWritten;
   }
-  int result = kRecordWritten;
+  RecordWriteResult result = kRecordWritten;
   if (indexed && hooks.commit_keys && (hooks.commit_keys(area) != 0 || prepared == 1))
     result = kRecordWrittenIndexStale;
   stamp_today(wa);
@@ -238,34 +248,34 @@ int32_t table_recno(int area) {
   return wa->recno > 0 ? wa->recno : 0;
 }
 
-int table_read_only(int area) {
+bool table_read_only(int area) {
   WorkArea* wa = select_area(area);
-  return (wa && wa->read_only) ? 1 : 0;
+  return wa && wa->read_only;
 }
 
-int table_go(int area, int32_t recno) {
+Move table_go(int area, int32_t recno) {
   WorkArea* wa = select_area(area);
-  if (!wa) return -1;
+  if (!wa) return kMoveFailed;
   int32_t count = table_record_count(area);
-  if (count < 0) return -1;
+  if (count < 0) return kMoveFailed;
   if (recno < 1 || recno > count) {
     // The blank record a new one starts from: blanks, and the empty value of every
     // binary field.
     std::memset(wa->record, ' ', wa->record_length);
     binary_fields_blank(wa, wa->record);
-    return 1;
+    return kNoRecord;
   }
   wa->recno = recno;
   if (file_read_at(wa->handle, record_offset(wa, recno), wa->record, wa->record_length) !=
       wa->record_length)
-    return -1;
-  return 0;
+    return kMoveFailed;
+  return kMoved;
 }
 
 WorkArea* table_writable(int area) {
   WorkArea* wa = select_area(area);
   if (wa && wa->read_only) {
-    engine_bell();
+    bell_ring();
     return nullptr;
   }
   if (wa && wa->rewrite_state == kRewriteUnfinished) {
@@ -278,11 +288,11 @@ WorkArea* table_writable(int area) {
   return wa;
 }
 
-int table_write_record(int area, int32_t recno) {
+RecordWriteResult table_write_record(int area, int32_t recno) {
   WorkArea* wa = table_writable(area);
-  if (!wa) return -1;
+  if (!wa) return kRecordNotWritten;
   int32_t count = table_record_count(area);
-  if (count < 0) return -1;
+  if (count < 0) return kRecordNotWritten;
   if (recno <= 0 || recno > count) return append_record(area, wa);
   return rewrite_record(area, wa, recno);
 }

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/progress.h"
+#include "base/progress.h"
 
 namespace kovu {
 

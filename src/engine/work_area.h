@@ -22,7 +22,8 @@
 
 #include <cstdint>
 
-#include "engine/slot_pool.h"
+#include "base/owned_buffer.h"
+#include "base/slot_pool.h"
 
 namespace kovu {
 
@@ -56,7 +57,7 @@ struct WorkArea {
   PoolLinks links;
   char* name;             // the path as opened (NUL-terminated, owned by the area)
   int handle;             // descriptor of the table file
-  int16_t read_only;      // 1 when the file could be opened for reading only
+  bool read_only;         // the file could be opened for reading only
   int32_t locked_record;  // record this program holds a lock on, 0 when none
   int16_t lock_state;     // LockState
   int memo_handle;        // memo file descriptor, -1 until first needed
@@ -76,7 +77,7 @@ struct WorkArea {
   int16_t exclusive_depth;  // nested table_exclusive_begin calls not yet ended
   int16_t rewrite_state;  // RewriteState
   int16_t rewrite_kind;   // the RemovalKind the state tells of
-  int16_t foreign_journal;  // 1 when the open found a journal that does not describe it
+  bool foreign_journal;   // the open found a journal that does not describe it
   uint8_t language_driver;  // header byte 29 as read at open: the code page mark, 0 none
 };
 
@@ -84,9 +85,9 @@ struct EngineState {
   SlotPool areas;
   SlotPool index_handles;
   SlotPool page_buffers;
-  unsigned char* work_buffer = nullptr;
+  OwnedArray<unsigned char> work_buffer;  // the expression machine's stack
   int work_buffer_size = 0;
-  int current_area = -1;
+  int selected_area = -1;  // the area table_select made current (table_current)
   int newest_area = -1;
   bool started = false;
 };
@@ -96,12 +97,6 @@ EngineState& engine();
 
 int engine_start(int areas, int index_handles, int page_buffers, int work_buffer_size);
 void engine_shutdown();
-
-// The bell sounded when a read-only table would be written. The default writes 0x07
-// to standard output; the interface kit replaces it with its own.
-using BellFunction = void (*)();
-void engine_set_bell(BellFunction bell);
-void engine_bell();
 
 // The area record of an open area, or nullptr.
 WorkArea* table_area(int area);

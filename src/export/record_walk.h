@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/progress.h"
+#include "base/progress.h"
 
 namespace kovu {
 

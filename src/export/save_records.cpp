@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "commands/command_dialogs.h"
 #include "commands/filter_command.h"
-#include "commands/visible_positions.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
-#include "core/main_screen.h"
 #include "engine/table.h"
 #include "export/record_walk.h"
 #include "export/table_export.h"
@@ -26,6 +23,10 @@
 #include "platform/file_io.h"
 #include "platform/file_names.h"
 #include "platform/key_codes.h"
+#include "session/filter_list.h"
+#include "session/session.h"
+#include "session/view_state.h"
+#include "session/visible_positions.h"
 
 namespace kovu {
 
@@ -69,9 +70,8 @@ std::string ask_line(const char* title, const char* label, const std::string& st
     *cancelled = true;
     return std::string();
   }
-  int n = length;
-  while (n > 0 && (text[static_cast<size_t>(n - 1)] == ' ' || text[static_cast<size_t>(n - 1)] == '\0')) --n;
-  return std::string(text.data(), static_cast<size_t>(n));
+  return text_trim_right(std::string_view(text.data(), static_cast<size_t>(length)),
+                         Blank::kSpaceOrNul);
 }
 
 std::string file_name_shown(const std::string& path) { return cp866_from_utf8(last_component(path)); }

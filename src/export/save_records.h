@@ -11,8 +11,13 @@
 // (unless memo texts could not be read, which it counts).
 #pragma once
 
+#include "session/command_call.h"
+
 namespace kovu {
 
 void save_records(bool to_text);
+
+void run_save_text(CommandCall&);   // Alt-F1
+void run_save_table(CommandCall&);  // Alt-F5
 
 }  // namespace kovu

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/progress.h"
+#include "base/progress.h"
 #include "export/record_walk.h"
 #include "export/text_export.h"
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/date_convert.h"
+#include "base/date_convert.h"
 #include "engine/table.h"
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/progress.h"
+#include "base/progress.h"
 #include "export/record_walk.h"
 
 namespace kovu {

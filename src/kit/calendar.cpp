@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/date_convert.h"
+#include "base/date_convert.h"
 #include "kit/date_input.h"
 #include "kit/input.h"
 #include "kit/input_field.h"
@@ -168,7 +168,9 @@ void clamp_day(Calendar& c) {
 // F7: a small window with a date field; any ending key but Esc takes the typed date.
 void input_date(Calendar& c) {
   int calendar_window = win_select(-1);
-  int index = win_open(15, 37, 19, 68, colour(kColourDialogWindow), nullptr, 0, nullptr, 0, 1, 1);
+  int index = win_open({.top = 15, .left = 37, .bottom = 19, .right = 68,
+                        .attribute = colour(kColourDialogWindow), .keep_cursor = true,
+                        .shadow = true});
   if (index < 0) return;
   draw_frame(kDoubleFrame, 1, 3, 3, 28);
   win_write(2, 4, " Input date: ");
@@ -304,7 +306,8 @@ int date_field_enter(int field, char* text, int flag) {
   int day = std::atoi(today);
   uint32_t attr = colour(kColourCalendar);
   int previous = win_select(-1);
-  int index = win_open(6, 35, 11, 70, attr, kDoubleFrame, attr, nullptr, 0, 0, 1);
+  int index = win_open({.top = 6, .left = 35, .bottom = 11, .right = 70, .attribute = attr,
+                        .frame = kDoubleFrame, .frame_attr = attr, .shadow = true});
   if (index < 0) return 0;
   int accepted = calendar(6, 35, 11, 70, attr, colour(kColourCalendarSecond), attr, kDoubleFrame,
                           kDayLabels, day - 1, today);

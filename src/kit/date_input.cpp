@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/date_convert.h"
+#include "base/date_convert.h"
 #include "platform/clock.h"
 
 namespace kovu {

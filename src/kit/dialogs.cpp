@@ -142,8 +142,8 @@ void centre_emphasised(int row, const char* text) {
 }
 
 int open_dialog(int row, int column, int rows, uint32_t attribute, int frame_bottom) {
-  int index = win_open(row, column, row + rows - 1, column + 60, attribute, nullptr, 0, nullptr,
-                       0, 0, 1);
+  int index = win_open({.top = row, .left = column, .bottom = row + rows - 1, .right = column + 60,
+                        .attribute = attribute, .shadow = true});
   draw_frame(kDoubleFrame, 1, 3, frame_bottom, 57);
   return index;
 }
@@ -304,7 +304,8 @@ void message_box(int top, int left, int bottom, int right, uint32_t attribute, c
     top -= overflow;
     bottom -= overflow;
   }
-  int index = win_open(top, left, bottom, right, attribute, nullptr, 0, nullptr, 0, 1, 1);
+  int index = win_open({.top = top, .left = left, .bottom = bottom, .right = right,
+                        .attribute = attribute, .keep_cursor = true, .shadow = true});
   int w = right - left;
   draw_frame(kDoubleFrame, 1, 3, bottom - top - 1, w - 3);
   // The texts stay inside the frame (columns 3 and w - 3); the title on its top line
@@ -328,6 +329,19 @@ void message_box(int top, int left, int bottom, int right, uint32_t attribute, c
     if (choose(items, 2, 0, &selected) >= 0) break;
   }
   win_close(index);
+}
+
+void message_box_fitted(uint32_t attribute, const char* title, const std::string& text,
+                        MessageFit fit) {
+  int left = kMessageLeft, right = kMessageRight;
+  bool one_line = text.find('\n') == std::string::npos;
+  if (fit != MessageFit::kBreakLines && (one_line || fit == MessageFit::kWidenLongest) &&
+      widened_message_columns(longest_line(text), &left, &right)) {
+    message_box(10, left, 15, right, attribute, title, text.c_str());
+    return;
+  }
+  std::string shown = fit == MessageFit::kWidenLongest ? text : fit_message(text);
+  message_box(10, left, 15, right, attribute, title, shown.c_str());
 }
 
 }  // namespace kovu

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kit/field.h"
 
@@ -25,6 +26,17 @@ int ask_three_way(int row, int column, uint32_t attribute, const char* title,
                   const char* message, const char* second_line, int variant, int default_choice);
 void message_box(int top, int left, int bottom, int right, uint32_t attribute, const char* title,
                  const char* text);
+
+// How a message too long for the standard box (rows 10-15, columns 15-60) is fitted to
+// it (kit/text_fit.h).
+enum class MessageFit {
+  kBreakLines,    // its lines are broken at blanks; the box keeps its columns
+  kWidenOneLine,  // a text of one line widens the box, centred; any other is broken
+  kWidenLongest,  // its longest line widens the box, centred; no line is broken
+};
+// message_box at rows 10-15 with `text` fitted as `fit` says.
+void message_box_fitted(uint32_t attribute, const char* title, const std::string& text,
+                        MessageFit fit);
 void view_lines(const char* title, int left, int right, int top, int bottom,
                 const char* const* lines, int last_index);
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/slot_pool.h"
+#include "base/slot_pool.h"
 
 namespace kovu {
 

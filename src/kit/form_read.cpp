@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/date_convert.h"
+#include "base/date_convert.h"
 #include "kit/dialogs.h"
 #include "kit/input.h"
 #include "kit/input_field.h"
@@ -145,7 +145,7 @@ bool program_editing_key(FormState& s, EditLine& line, int key) {
     }
     case kKeyDel: edit_delete(line, s.p); break;
     case kKeyIns:
-      insert_mode = static_cast<int16_t>(!insert_mode);
+      insert_mode = !insert_mode;
       cursor_shape(insert_mode ? 4 : 6, 7);
       return true;
     // The companion's editing keys do the same here (Ctrl-D excepted, which is the
@@ -157,7 +157,7 @@ bool program_editing_key(FormState& s, EditLine& line, int key) {
     case kKeyCtrlV: return program_editing_key(s, line, kKeyIns);
     case kKeyCtrlY: edit_blank_run(line, s.p); break;
     case kKeyCtrlD:
-      date_now_mode = static_cast<int16_t>(!date_now_mode);
+      date_now_mode = !date_now_mode;
       message_box(10, 15, 15, 60, colour(kColourInformation), " Enhanced DATE Input",
                   date_now_mode ? "Now is ON!" : "Now is OFF!");
       win_select(s.window);
@@ -300,7 +300,7 @@ Move program_command(FormState& s, int key, int* target) {
     case kKeyF5: memo_switch(s); return Move::kNone;
     case kKeyCtrlPgDn: memo_open(s); return Move::kNone;
     case kKeyF6:
-      char_code_display = static_cast<int16_t>(!char_code_display);
+      char_code_display = !char_code_display;
       if (!char_code_display) {
         code_display_remove();
         win_select(s.window);
@@ -391,6 +391,8 @@ void form_set_code_cell(int row, int column) {
   code_row = row;
   code_col = column;
 }
+
+bool form_accepted(int key) { return key == kKeyEnter || key == kKeyCtrlW; }
 
 int form_read() {
   FormState s;

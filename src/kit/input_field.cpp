@@ -8,18 +8,18 @@
 
 #include <cstring>
 
-#include "engine/date_convert.h"
-#include "engine/number_text.h"
+#include "base/date_convert.h"
+#include "base/number_text.h"
 #include "kit/date_input.h"
 #include "kit/picture.h"
 #include "kit/window.h"
 
 namespace kovu {
 
-int16_t insert_mode = 0;
-int16_t beep_on_field_change = 0;
-int16_t date_now_mode = 0;
-int16_t char_code_display = 0;
+bool insert_mode = false;
+bool beep_on_field_change = false;
+bool date_now_mode = false;
+bool char_code_display = false;
 bool form_companion_keys = false;
 
 namespace {
@@ -239,7 +239,7 @@ void field_zones(const Zone* zones, int count) {
 }
 
 int form_beep(int flag) {
-  if (flag >= 0) beep_on_field_change = static_cast<int16_t>(flag);
+  if (flag >= 0) beep_on_field_change = flag != 0;
   return beep_on_field_change;
 }
 

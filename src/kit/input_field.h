@@ -40,10 +40,10 @@
 
 namespace kovu {
 
-extern int16_t insert_mode;
-extern int16_t beep_on_field_change;
-extern int16_t date_now_mode;
-extern int16_t char_code_display;
+extern bool insert_mode;
+extern bool beep_on_field_change;
+extern bool date_now_mode;
+extern bool char_code_display;
 // The companion program's key set for form_read (its own keys, no Windows Cyrillic
 // conversion, no Ctrl-D, Ctrl-E, F5 or F6; F9 switches a memo field).
 extern bool form_companion_keys;
@@ -67,6 +67,8 @@ int form_beep(int flag);
 // Edits the current window's fields; returns the key that ended the form (0 at once
 // when the window has none). Releases the window's fields at the end.
 int form_read();
+// True when form_read's ending key accepts what was typed (Enter or Ctrl-W).
+bool form_accepted(int key);
 // Writes a field's value, formatted, at its position in its attribute.
 void field_show(int field);
 

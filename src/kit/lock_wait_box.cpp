@@ -49,7 +49,9 @@ std::vector<std::string> wrapped(const std::string& text) {
 void open_box(const char* what) {
   window_before = current_window;
   uint32_t attr = colour(kColourInformation);
-  box = win_open(kTop, kLeft, kBottom, kRight, attr, kDoubleFrame, attr, " Waiting ", attr, 0, 1);
+  box = win_open({.top = kTop, .left = kLeft, .bottom = kBottom, .right = kRight, .attribute = attr,
+                  .frame = kDoubleFrame, .frame_attr = attr, .title = " Waiting ",
+                  .title_attr = attr, .shadow = true});
   std::vector<std::string> lines = wrapped(what);
   int first = lines.size() < static_cast<size_t>(kTextRows) ? 1 : 0;
   for (size_t i = 0; i < lines.size(); ++i) win_centre(first + static_cast<int>(i), lines[i].c_str());

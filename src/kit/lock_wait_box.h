@@ -1,5 +1,5 @@
 // The box a lock wait shows: what is awaited and that Esc gives up. The program
-// installs it as the engine's lock-wait function (engine/lock_wait.h).
+// installs it as the lock-wait function (base/lock_wait_hook.h).
 //
 // A wait that ends within kLockBoxDelayMs shows nothing, so that programs taking turns
 // on a record do not flash boxes at their users. After that a window (rows 10-15,

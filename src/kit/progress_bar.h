@@ -4,7 +4,7 @@
 // " Interupted by user " with Cancel and Resume.
 #pragma once
 
-#include "engine/progress.h"
+#include "base/progress.h"
 
 namespace kovu {
 

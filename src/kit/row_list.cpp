@@ -94,8 +94,9 @@ int row_list_open(RowList& l, const char* frame, const char* title, const char* 
                   int heading_column, uint32_t heading_attr) {
   l.visible = l.bottom - l.top - 7;
   if (l.visible < 1) l.visible = 1;
-  l.window = win_open(l.top, l.left, l.bottom, l.right, l.attr, frame ? frame : kDoubleFrame,
-                      l.attr, nullptr, 0, 0, 1);
+  l.window = win_open({.top = l.top, .left = l.left, .bottom = l.bottom, .right = l.right,
+                       .attribute = l.attr, .frame = frame ? frame : kDoubleFrame,
+                       .frame_attr = l.attr, .shadow = true});
   if (l.window < 0) return -1;
   win_select(l.window);
   Window* w = win_get(l.window);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "platform/code_pages.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
@@ -11,10 +12,10 @@ namespace kovu {
 
 int16_t screen_cols = 80, screen_rows = 25, row_bytes = 160;
 int32_t screen_bytes = 4000;
-int16_t colour_display = 1;
+bool colour_display = true;
 int16_t cp1251_mode = 0;
 int16_t highlight_attr = 15;
-int16_t mouse_present = 0;
+bool mouse_present = false;
 int16_t table_text_page = kScreenCodePage;
 
 int shown_text_page() {
@@ -139,19 +140,14 @@ void save_run(const uint8_t* cell, const char32_t* shown, int n, uint8_t* out) {
   for (int i = 0; i < n; ++i, out += kSavedCellBytes) {
     out[0] = cell[2 * i];
     out[1] = cell[2 * i + 1];
-    uint32_t c = shown[i];
-    out[2] = static_cast<uint8_t>(c);
-    out[3] = static_cast<uint8_t>(c >> 8);
-    out[4] = static_cast<uint8_t>(c >> 16);
-    out[5] = static_cast<uint8_t>(c >> 24);
+    put_le32(out + 2, static_cast<uint32_t>(shown[i]));
   }
 }
 void restore_run(uint8_t* cell, char32_t* shown, int n, const uint8_t* in) {
   for (int i = 0; i < n; ++i, in += kSavedCellBytes) {
     cell[2 * i] = in[0];
     cell[2 * i + 1] = in[1];
-    shown[i] = static_cast<char32_t>(in[2] | (in[3] << 8) | (in[4] << 16) |
-                                     (static_cast<uint32_t>(in[5]) << 24));
+    shown[i] = static_cast<char32_t>(get_le32(in + 2));
   }
 }
 char32_t* shown_at(int row, int column) {

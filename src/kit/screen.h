@@ -29,10 +29,10 @@ namespace kovu {
 
 extern int16_t screen_cols, screen_rows, row_bytes;
 extern int32_t screen_bytes;  // the emulated screen may exceed 64 KB on a huge terminal
-extern int16_t colour_display;
+extern bool colour_display;
 extern int16_t cp1251_mode;
 extern int16_t highlight_attr;
-extern int16_t mouse_present;
+extern bool mouse_present;
 // The code page of the table text on the screen (the main screen's table); 866 until
 // a table in another page is shown.
 extern int16_t table_text_page;

@@ -202,8 +202,10 @@ int edit_text_lines(const char* title, int top, int left, int bottom, int right,
   Editor e;
   e.lines = lines;
   e.top = top, e.left = left, e.bottom = bottom, e.right = right;
-  e.window = win_open(top, left, bottom, right, kEditorAttr, kDoubleFrame, kFrameAttr, title,
-                      kFrameAttr, 1, right < 78 && bottom < 24 ? 1 : 0);
+  e.window = win_open({.top = top, .left = left, .bottom = bottom, .right = right,
+                       .attribute = kEditorAttr, .frame = kDoubleFrame, .frame_attr = kFrameAttr,
+                       .title = title, .title_attr = kFrameAttr, .keep_cursor = true,
+                       .shadow = right < 78 && bottom < 24});
   Window* w = win_get(e.window);
   e.rows = w && w->height > 0 ? w->height : 1;
   e.cols = w && w->width > 0 ? w->width : 1;

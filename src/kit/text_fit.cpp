@@ -71,6 +71,52 @@ std::string fit_path(const std::string& path, int width) {
   return front + kCut + name_part;
 }
 
+std::string fit_message(const std::string& text, int width) {
+  std::string out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (static_cast<int>(line.size()) > width) {
+      size_t cut = line.rfind(' ', static_cast<size_t>(width));
+      if (cut == std::string::npos || cut == 0) cut = static_cast<size_t>(width);
+      out += line.substr(0, cut);
+      out += '\n';
+      size_t next = cut;
+      while (next < line.size() && line[next] == ' ') ++next;
+      line.erase(0, next);
+    }
+    out += line;
+    if (end == text.size()) break;
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+int longest_line(const std::string& text) {
+  size_t longest = 0;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end - start > longest) longest = end - start;
+    start = end + 1;
+  }
+  return static_cast<int>(longest);
+}
+
+bool widened_message_columns(int longest, int* left, int* right) {
+  *left = kMessageLeft;
+  *right = kMessageRight;
+  // The frame and a margin of three cells on either side, and a column to spare.
+  const int width = longest + 9;
+  if (longest + 7 <= kMessageRight - kMessageLeft || width >= 80) return false;
+  *left = (80 - width) / 2;
+  *right = *left + width;
+  return true;
+}
+
 std::string fit_line_with_path(const std::string& prefix, const std::string& path,
                                const std::string& suffix, int width) {
   int room = width - static_cast<int>(prefix.size() + suffix.size());

@@ -67,8 +67,10 @@ void draw_bar(Viewer& v) {
 
 int open_viewer(Viewer& v, const char* title) {
   bool shadow = v.right < 78 && v.bottom < 24;
-  int index = win_open(v.top, v.left, v.bottom, v.right, 0x30, kDoubleFrame, 0x30, title, 0x30, 0,
-                       shadow ? 1 : 0);
+  int index = win_open({.top = v.top, .left = v.left, .bottom = v.bottom, .right = v.right,
+                        .attribute = 0x30, .frame = kDoubleFrame, .frame_attr = 0x30,
+                        .title = title, .title_attr = 0x30,
+                        .shadow = shadow});
   Window* w = win_get(index);
   v.visible = v.bottom - v.top - 5;
   if (v.visible < 0) v.visible = 0;

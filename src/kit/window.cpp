@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/work_area.h"
+#include "base/bell.h"
+#include "base/slot_buffers.h"
 #include "kit/field.h"
 #include "kit/input.h"
 #include "kit/screen.h"
@@ -39,22 +40,21 @@ void kit_bell() { display_bell(); }
   std::exit(1);
 }
 
+// The blocks the window records point at, owned per window slot.
+SlotBuffers window_blocks;
+enum WindowBlock { kImageBlock, kUnderBlock, kShadowBelowBlock, kShadowRightBlock, kTitleBlock };
+
 // A zero-filled buffer for a saved copy of the window's area (area_bytes counts two
-// bytes a cell, as video memory does; a saved cell keeps its character too).
-uint8_t* area_buffer(const Window* w) {
-  return static_cast<uint8_t*>(std::calloc(1, scr_saved_bytes(w->area_bytes / 2)));
+// bytes a cell, as video memory does; a saved cell keeps its character too), in place of
+// the window's block of that role.
+uint8_t* area_buffer(int index, const Window* w, WindowBlock role) {
+  return window_blocks.make(index, role, scr_saved_bytes(w->area_bytes / 2));
 }
 
 // Re-allocates the buffers a window already has to its current area.
-void resize_buffers(Window* w) {
-  if (w->image) {
-    std::free(w->image);
-    w->image = area_buffer(w);
-  }
-  if (w->under) {
-    std::free(w->under);
-    w->under = area_buffer(w);
-  }
+void resize_buffers(int index, Window* w) {
+  if (w->image) w->image = area_buffer(index, w, kImageBlock);
+  if (w->under) w->under = area_buffer(index, w, kUnderBlock);
 }
 
 void move_to_tail(int index) {
@@ -80,12 +80,10 @@ void save_picture(Window* w) {
 
 void fill_area(int top, int left, int height, int width, uint32_t attr) {
   if (width <= 0) return;
-  char* blanks = static_cast<char*>(std::malloc(static_cast<size_t>(width)));
-  if (!blanks) return;
-  std::memset(blanks, ' ', static_cast<size_t>(width));
+  const std::string blanks(static_cast<size_t>(width), ' ');
   for (int r = 0; r < height; ++r) {
     int column = left, n = width;
-    const char* text = blanks;
+    const char* text = blanks.data();
     if (column < 0) {
       n += column;
       text -= column;
@@ -94,7 +92,6 @@ void fill_area(int top, int left, int height, int width, uint32_t attr) {
     if (top + r >= 0 && top + r < screen_rows && n > 0)
       scr_put(top + r, column, text, n > screen_cols - column ? screen_cols - column : n, attr, 0);
   }
-  std::free(blanks);
 }
 
 // A frame on absolute cells (no conversion), with the close box when a mouse is present.
@@ -128,9 +125,9 @@ int kit_init(int window_count, int field_count) {
   if (first) {
     screen_facts_update();
     colour_display = display_is_terminal() && !display_has_colours() ? 0 : 1;
-    mouse_present = static_cast<int16_t>(mouse_reset() ? 1 : 0);
+    mouse_present = mouse_reset() != 0;
     if (mouse_present) mouse_show();
-    engine_set_bell(kit_bell);
+    bell_install(kit_bell);
     if (pool_create(window_pool, window_count < 1 ? 1 : window_count,
                     static_cast<int>(sizeof(Window)), 5) != 0)
       return -1;
@@ -199,7 +196,7 @@ void win_show(int index) {
     w->height = static_cast<int16_t>(o.height - 2 * b);
     w->width = static_cast<int16_t>(o.width - 2 * b);
     w->area_bytes = o.width * o.height * 2;
-    resize_buffers(w);
+    resize_buffers(index, w);
   }
   scr_save(o.top, o.left, o.height, o.width, w->under);
   if (w->shown && w->image) {
@@ -216,7 +213,7 @@ void win_show(int index) {
       scr_put(o.top + w->title_row, o.left + column, w->title, len, w->title_attr, 1);
     }
   }
-  w->shown = 1;
+  w->shown = true;
   move_to_tail(index);
 }
 
@@ -227,7 +224,7 @@ void win_hide(int index) {
   if (Window* t = win_get(top_window); t && t->shown && t->image) save_picture(t);
   w = win_get(index);
   bool was_top = index == top_window;
-  w->shown = 0;
+  w->shown = false;
   move_to_head(index);
   Outer o = outer_of(w);
   if (was_top && w->under) {
@@ -250,11 +247,9 @@ void win_hide(int index) {
 void win_release(int index) {
   Window* w = win_get(index);
   if (!w) return;
-  std::free(w->image);
-  std::free(w->under);
-  std::free(w->shadow_below);
-  std::free(w->shadow_right);
-  std::free(w->title);
+  window_blocks.drop_all(index);
+  w->image = w->under = w->shadow_below = w->shadow_right = nullptr;
+  w->title = nullptr;
   if (w->first_field >= 0 && field_pool.block) pool_free_chain(field_pool, w->first_field);
   int next = w->links.next, prev = w->links.prev;
   pool_free(window_pool, index);
@@ -267,29 +262,37 @@ void win_release(int index) {
 int win_open(int top, int left, int bottom, int right, uint32_t attribute, const char* frame,
              uint32_t frame_attr, const char* title, uint32_t title_attr, int keep_cursor,
              int shadow) {
+  return win_open({.top = top, .left = left, .bottom = bottom, .right = right,
+                   .attribute = attribute, .frame = frame, .frame_attr = frame_attr,
+                   .title = title, .title_attr = title_attr, .keep_cursor = keep_cursor != 0,
+                   .shadow = shadow != 0});
+}
+
+int win_open(const WindowSpec& spec) {
+  const int top = spec.top, left = spec.left, bottom = spec.bottom, right = spec.right;
   mouse_hide();
-  if (Window* covered = win_get(current_window)) {
-    std::free(covered->image);
-    covered->image = area_buffer(covered);
-  }
+  if (Window* covered = win_get(current_window))
+    covered->image = area_buffer(current_window, covered, kImageBlock);
   int index = win_define(top, left, bottom, right);
   if (index < 0) return -1;
-  win_attr(static_cast<int32_t>(attribute));
-  if (frame) win_set_border(frame, frame_attr);
-  if (title) win_set_title(0, -1, title, title_attr);
-  if (!keep_cursor) win_cursor(-1, -1);
+  win_attr(static_cast<int32_t>(spec.attribute));
+  if (spec.frame) win_set_border(spec.frame, spec.frame_attr);
+  if (spec.title) win_set_title(0, -1, spec.title, spec.title_attr);
+  if (!spec.keep_cursor) win_cursor(-1, -1);
   Window* w = win_get(index);
-  w->under = area_buffer(w);
+  w->under = area_buffer(index, w, kUnderBlock);
   win_show(index);
   win_clear(0);
-  if (shadow) {
+  if (spec.shadow) {
     // The strips as they lie on the screen: the row below, and three columns on the
     // right (the last of the window's own and the two beside it).
     int below = right + 2 - (left + 1) + 1;
     int side = bottom - top;  // rows top + 1 to bottom
     w = win_get(index);
-    w->shadow_below = static_cast<uint8_t*>(std::calloc(1, scr_saved_bytes(below > 0 ? below : 1)));
-    w->shadow_right = static_cast<uint8_t*>(std::calloc(1, scr_saved_bytes(side > 0 ? side * 3 : 3)));
+    w->shadow_below = window_blocks.make(index, kShadowBelowBlock,
+                                         scr_saved_bytes(below > 0 ? below : 1));
+    w->shadow_right = window_blocks.make(index, kShadowRightBlock,
+                                         scr_saved_bytes(side > 0 ? side * 3 : 3));
     if (!w->shadow_below || !w->shadow_right) out_of_memory();
     w->shadow_top = static_cast<int16_t>(top);
     w->shadow_left = static_cast<int16_t>(left);
@@ -298,7 +301,7 @@ int win_open(int top, int left, int bottom, int right, uint32_t attribute, const
     scr_save(bottom + 1, left + 1, 1, below, w->shadow_below);
     if (side > 0) scr_save(top + 1, right, side, 3, w->shadow_right);
     paint_shadow(top, left, bottom, right);
-    w->shadow = 1;
+    w->shadow = true;
   }
   mouse_show();
   return index;
@@ -315,10 +318,10 @@ void win_close(int index) {
     int side = bottom - top;
     scr_restore(bottom + 1, left + 1, 1, right + 2 - (left + 1) + 1, w->shadow_below);
     if (side > 0) scr_restore(top + 1, right, side, 3, w->shadow_right);
-    std::free(w->shadow_below);
-    std::free(w->shadow_right);
+    window_blocks.drop(index, kShadowBelowBlock);
+    window_blocks.drop(index, kShadowRightBlock);
     w->shadow_below = w->shadow_right = nullptr;
-    w->shadow = 0;
+    w->shadow = false;
   }
   win_hide(index);
   win_release(index);
@@ -331,9 +334,9 @@ void win_set_border(const char* frame, uint32_t attribute) {
   bool had = w->has_border;
   if (frame) {
     std::memcpy(w->border, frame, 8);
-    w->has_border = 1;
+    w->has_border = true;
   } else {
-    w->has_border = 0;
+    w->has_border = false;
   }
   w->border_attr = attribute;
   if (!had && w->has_border) {
@@ -352,8 +355,12 @@ void win_set_border(const char* frame, uint32_t attribute) {
 void win_set_title(int row, int column, const char* text, uint32_t attribute) {
   Window* w = win_get(current_window);
   if (!w) return;
-  std::free(w->title);
-  w->title = text ? strdup(text) : nullptr;
+  if (text) {
+    w->title = window_blocks.copy_text(current_window, kTitleBlock, text);
+  } else {
+    window_blocks.drop(current_window, kTitleBlock);
+    w->title = nullptr;
+  }
   w->title_row = static_cast<int16_t>(row);
   w->title_col = static_cast<int16_t>(column);
   w->title_attr = attribute;
@@ -368,7 +375,7 @@ int set_size(int n, bool width) {
     size = static_cast<int16_t>(n);
     Outer o = outer_of(w);
     w->area_bytes = o.width * o.height * 2;
-    resize_buffers(w);
+    resize_buffers(current_window, w);
   }
   return size;
 }

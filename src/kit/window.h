@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/slot_pool.h"
+#include "base/slot_pool.h"
 
 namespace kovu {
 
@@ -24,11 +24,11 @@ struct Window {
   int16_t row, col;     // write position
   int16_t width, height;
   int32_t area_bytes;
-  int16_t shown, shadow;
+  bool shown, shadow;
   uint8_t* shadow_below;
   uint8_t* shadow_right;
   int16_t shadow_top, shadow_left, shadow_bottom, shadow_right_col;  // where the strips came from
-  int16_t has_border;
+  bool has_border;
   char border[8];
   uint32_t border_attr;
   uint32_t attr;
@@ -59,6 +59,25 @@ int win_select(int index);
 void win_show(int index);
 void win_hide(int index);
 void win_release(int index);
+// A window to open: its outer rectangle, its attribute, an optional frame (8 bytes, see
+// kDoubleFrame) and title in their attributes, whether the cursor stays where it is,
+// and whether the window casts a shadow. Written with designated initializers:
+//   win_open({.top = 8, .left = 15, .bottom = 12, .right = 60, .attribute = attr,
+//             .frame = kDoubleFrame, .frame_attr = attr, .shadow = true});
+struct WindowSpec {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  uint32_t attribute = 0;
+  const char* frame = nullptr;
+  uint32_t frame_attr = 0;
+  const char* title = nullptr;
+  uint32_t title_attr = 0;
+  bool keep_cursor = false;
+  bool shadow = false;
+};
+// Opens the window over what the screen shows, saving what it covers, and makes it
+// current. Its slot, or -1.
+int win_open(const WindowSpec& spec);
+// The same with the settings in their order.
 int win_open(int top, int left, int bottom, int right, uint32_t attribute, const char* frame,
              uint32_t frame_attr, const char* title, uint32_t title_attr, int keep_cursor,
              int shadow);

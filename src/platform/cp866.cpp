@@ -3,6 +3,7 @@
 
 #include "platform/code_pages.h"
 #include "platform/key_codes.h"
+#include "platform/utf8.h"
 
 namespace kovu {
 
@@ -79,34 +80,18 @@ constexpr char kStandIn = '?';
 long decode_utf8(const std::string& text, size_t at, size_t* used) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(at);
-  size_t need;
-  long code;
   if (lead < 0x80) {
     *used = 1;
     return lead;
   }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    code = lead & 0x07;
-  } else {
-    return -1;
-  }
-  if (at + need > text.size()) return -1;
-  for (size_t i = 1; i < need; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return -1;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  if ((need == 3 && code < 0x800) || (need == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-      (code >= 0xD800 && code <= 0xDFFF))
-    return -1;
+  char32_t code = 0;
+  size_t need = utf8_sequence_length(lead, &code);
+  if (need == 0 || at + need > text.size()) return -1;
+  for (size_t i = 1; i < need; ++i)
+    if (!utf8_continue(byte(at + i), &code)) return -1;
+  if (!utf8_valid(code, need)) return -1;
   *used = need;
-  return code;
+  return static_cast<long>(code);
 }
 
 }  // namespace
@@ -148,7 +133,7 @@ std::string utf8_from_cp866(const std::string& text) {
   for (char c : text) {
     auto b = static_cast<uint8_t>(c);
     if (b < 0x80) out += c;
-    else append_utf8(out, cp866_to_unicode(b));
+    else utf8_append(out, cp866_to_unicode(b));
   }
   return out;
 }

@@ -57,6 +57,7 @@
 #include "platform/key_decoder.h"
 #include "platform/sixel_image.h"
 #include "platform/terminal_query.h"
+#include "platform/utf8.h"
 
 // Last: term.h defines a macro for every capability name (lines, columns, bell, ...).
 #include <curses.h>
@@ -532,7 +533,10 @@ class TerminalBackend : public DisplayBackend {
       if (position) bytes += expanded(tparm(const_cast<char*>(position), row, 0));
       bytes += expanded(cap("sgr0")) + expanded(cap("el"));
       if (status_attr_ & 0x08) bytes += expanded(cap("bold"));
-      for (char32_t u : text) bytes += utf8_ ? utf8_bytes(u) : std::string(1, u < 0x80 ? static_cast<char>(u) : '?');
+      for (char32_t u : text) {
+        if (utf8_) utf8_append(bytes, u);
+        else bytes += u < 0x80 ? static_cast<char>(u) : '?';
+      }
       bytes += expanded(cap("sgr0"));
       write_raw(bytes.data(), bytes.size());
       return;
@@ -565,26 +569,6 @@ class TerminalBackend : public DisplayBackend {
       }
       out += u;
       i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
-  }
-
-  static std::string utf8_bytes(char32_t u) {
-    std::string out;
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (u >> 18));
-      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
     }
     return out;
   }

@@ -1,61 +1,57 @@
 // Injected file faults. See file_faults.h.
 #include "platform/file_faults.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <unistd.h>
 
 namespace kovu {
 
 namespace {
 
-bool armed = false;
+FileFault fault;
+std::atomic<int64_t> calls{0};
 bool struck = false;
-int64_t at = 0;
-int64_t seen = 0;
-FileFaultKind kind = kFaultFailOnce;
-int error = ENOSPC;
+
+// Whether the change makes the file at fd longer than it is.
+bool grows(int fd, int64_t length_after) {
+  if (fd < 0 || length_after < 0) return false;
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && length_after > static_cast<int64_t>(st.st_size);
+}
 
 }  // namespace
 
-void file_fault_arm(int64_t nth_change, FileFaultKind fault, int error_number) {
-  armed = true;
-  struck = false;
-  at = nth_change;
-  seen = 0;
-  kind = fault;
-  error = error_number != 0 ? error_number : ENOSPC;
-}
-
-void file_fault_disarm() {
-  armed = false;
+void file_fault_set(const FileFault& f) {
+  fault = f;
+  calls = 0;
   struck = false;
 }
 
-int64_t file_fault_changes() { return seen; }
+int64_t file_fault_calls() { return calls; }
 
 bool file_fault_struck() { return struck; }
 
-bool file_fault_active() { return armed; }
+FileFaultStrike file_fault_count_change(int fd, int64_t length_after) {
+  int64_t n = ++calls;
+  FileFaultStrike strike;
+  if (fault.first <= 0 || n < fault.first) return strike;
+  if (fault.count > 0 && n >= fault.first + fault.count) return strike;
+  if (fault.growth_only && !grows(fd, length_after)) return strike;
+  struck = true;
+  strike.fail = true;
+  strike.torn = fault.torn;
+  strike.kill = fault.kill;
+  strike.error_number = fault.error_number != 0 ? fault.error_number
+                        : fault.growth_only    ? ENOSPC
+                                               : EIO;
+  return strike;
+}
 
-int file_fault_before_change(bool growth) {
-  if (!armed) return 0;
-  ++seen;
-  switch (kind) {
-    case kFaultFailOnce:
-      if (seen != at) return 0;
-      struck = true;
-      return error;
-    case kFaultDiskFull:
-      if (seen < at || !growth) return 0;
-      struck = true;
-      return ENOSPC;
-    case kFaultKill:
-      if (seen != at) return 0;
-      ::kill(::getpid(), SIGKILL);
-      ::_exit(137);
-  }
-  return 0;
+FileFaultStrike file_fault_count_delete() {
+  if (!fault.deletes) return FileFaultStrike{};
+  return file_fault_count_change(-1, -1);
 }
 
 }  // namespace kovu

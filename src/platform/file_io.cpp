@@ -4,7 +4,6 @@
 #include "platform/failure_reason.h"
 #include "platform/file_faults.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -69,33 +68,26 @@ bool refused_as_not_regular(const std::string& path) {
   else failure_note(kNotRegularFile);
   return true;
 }
-FileFault fault;
-std::atomic<int64_t> fault_calls{0};
-
-// Counts one write-like call: true when it is to fail (errno set), after moving half
-// of a torn call's bytes through `half` (given the byte count to move); a fault that
-// kills ends the process here.
+// Makes a change the armed fault strikes fail: true with errno set, after moving half
+// of a torn call's bytes through `half`; a fault that kills ends the process here.
 template <class Half>
-bool injected_fault(Half half) {
-  int64_t n = ++fault_calls;
-  if (fault.first <= 0 || n < fault.first) return false;
-  if (fault.count > 0 && n >= fault.first + fault.count) return false;
-  if (fault.torn) half();
-  if (fault.kill) ::raise(SIGKILL);
-  errno = fault.error_number != 0 ? fault.error_number : EIO;
+bool struck_by(const FileFaultStrike& strike, Half half) {
+  if (!strike.fail) return false;
+  if (strike.torn) half();
+  if (strike.kill) ::raise(SIGKILL);
+  errno = strike.error_number;
   return true;
 }
-bool injected_fault() {
-  return injected_fault([] {});
+// Counts one change; true when it is to fail. `fd` and `length_after` tell whether
+// the change makes its file longer (see file_fault_count_change).
+template <class Half>
+bool injected_fault(int fd, int64_t length_after, Half half) {
+  return struck_by(file_fault_count_change(fd, length_after), half);
+}
+bool injected_fault(int fd = -1, int64_t length_after = -1) {
+  return injected_fault(fd, length_after, [] {});
 }
 }  // namespace
-
-void file_fault_set(const FileFault& f) {
-  fault = f;
-  fault_calls = 0;
-}
-
-int64_t file_fault_calls() { return fault_calls; }
 
 int file_open_existing(const std::string& path, bool* read_only) {
   if (refused_as_not_regular(path)) return -1;
@@ -170,36 +162,11 @@ int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count) {
   return transfer_all(::pread, fd, offset, static_cast<unsigned char*>(buffer), count);
 }
 
-namespace {
-// A fault armed through file_faults.h for a change that makes the file at fd `length`
-// bytes long at least: 0, or -1 with errno set and the reason noted. (The counted fault
-// of file_fault_set, above, is the other hook tests use.)
-int armed_fault(int fd, int64_t length) {
-  if (!file_fault_active()) return 0;
-  struct stat st;
-  bool growth = ::fstat(fd, &st) == 0 && length > static_cast<int64_t>(st.st_size);
-  int error = file_fault_before_change(growth);
-  if (error == 0) return 0;
-  errno = error;
-  failure_note_errno(error);
-  return -1;
-}
-
-int armed_fault() {
-  if (!file_fault_active()) return 0;
-  int error = file_fault_before_change(false);
-  if (error == 0) return 0;
-  errno = error;
-  failure_note_errno(error);
-  return -1;
-}
-}  // namespace
-
 int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count) {
-  if (armed_fault(fd, offset + static_cast<int64_t>(count)) != 0) return -1;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   int64_t torn = 0;
-  if (injected_fault([&] { torn = transfer_all(::pwrite, fd, offset, bytes, count / 2); })) {
+  if (injected_fault(fd, offset + static_cast<int64_t>(count),
+                     [&] { torn = transfer_all(::pwrite, fd, offset, bytes, count / 2); })) {
     failure_note_errno(errno);
     return torn > 0 ? torn : -1;
   }
@@ -207,8 +174,7 @@ int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count) 
 }
 
 int file_truncate(int fd, int64_t length) {
-  if (armed_fault(fd, length) != 0) return -1;
-  if (injected_fault()) return failed(-1);
+  if (injected_fault(fd, length)) return failed(-1);
   int rc;
   do {
     rc = ::ftruncate(fd, static_cast<off_t>(length));
@@ -222,14 +188,13 @@ int file_sync(int fd) {
 }
 
 int file_delete(const std::string& path) {
-  if (armed_fault() != 0) return -1;
+  if (struck_by(file_fault_count_delete(), [] {})) return failed(-1);
   if (::unlink(path.c_str()) == 0) return 0;
   // A file already gone is no reason worth showing for whatever fails next.
   return errno == ENOENT ? -1 : failed(-1);
 }
 
 int file_rename(const std::string& from, const std::string& to) {
-  if (armed_fault() != 0) return -1;
   if (injected_fault()) return failed(-1);
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : failed(-1);
 }

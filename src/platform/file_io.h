@@ -52,21 +52,7 @@ bool file_identity(int fd, FileIdentity* identity);
 // The last system error as text, for messages that name it.
 std::string last_error_text();
 
-// A fault injected for tests: the write-like calls (file_write_at, file_truncate,
-// file_sync, file_rename) are counted from the moment the fault is set, and from call
-// number `first` on (counted from 1; 0 injects nothing), `count` of them (0: every one)
-// fail with `error_number` as a full disk or a failing device would make them fail, or
-// kill the process there. A torn call moves the first half of its bytes before it fails
-// or the process dies. Built into every build so that tests drive the real code.
-struct FileFault {
-  int64_t first = 0;
-  int64_t count = 1;
-  int error_number = 0;
-  bool torn = false;
-  bool kill = false;
-};
-void file_fault_set(const FileFault& fault);
-// Write-like calls made since the fault was last set.
-int64_t file_fault_calls();
+// Tests make any change fail, torn or whole, or kill the process there through the
+// fault hook of platform/file_faults.h.
 
 }  // namespace kovu

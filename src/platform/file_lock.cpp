@@ -27,8 +27,14 @@ short lock_type_for(int fd) {
   return F_WRLCK;
 }
 
-// One non-blocking attempt: 0 granted, -2 held elsewhere, -3 not available, -1 error.
-int try_once(int fd, short type, int64_t offset, int64_t length) {
+// One non-blocking attempt.
+enum Attempt : int {
+  kTaken = 0,
+  kAttemptError = -1,
+  kHeldElsewhere = -2,
+  kNoLocking = -3,  // the system has no locks for this file: counted as granted
+};
+Attempt try_once(int fd, short type, int64_t offset, int64_t length) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
@@ -40,10 +46,10 @@ int try_once(int fd, short type, int64_t offset, int64_t length) {
     do {
       rc = ::fcntl(fd, F_OFD_SETLK, &fl);
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return 0;
+    if (rc == 0) return kTaken;
     if (errno != EINVAL) {
-      if (errno == EAGAIN || errno == EACCES) return -2;
-      return not_available(errno) ? -3 : -1;
+      if (errno == EAGAIN || errno == EACCES) return kHeldElsewhere;
+      return not_available(errno) ? kNoLocking : kAttemptError;
     }
     ofd_unsupported = true;
     fl.l_pid = 0;
@@ -51,9 +57,9 @@ int try_once(int fd, short type, int64_t offset, int64_t length) {
   do {
     rc = ::fcntl(fd, F_SETLK, &fl);
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return 0;
-  if (errno == EAGAIN || errno == EACCES) return -2;
-  return not_available(errno) ? -3 : -1;
+  if (rc == 0) return kTaken;
+  if (errno == EAGAIN || errno == EACCES) return kHeldElsewhere;
+  return not_available(errno) ? kNoLocking : kAttemptError;
 }
 
 void pause_one_poll() {
@@ -72,18 +78,18 @@ int64_t monotonic_ms() {
 
 }  // namespace
 
-int platform_lock(int fd, int64_t offset, int64_t length, bool wait, LockWaitCheck check,
-                  void* context) {
+LockResult platform_lock(int fd, int64_t offset, int64_t length, bool wait,
+                         LockWaitCheck check, void* context) {
   short type = lock_type_for(fd);
   int64_t started = -1;
   for (;;) {
-    int rc = try_once(fd, type, offset, length);
-    if (rc == 0 || rc == -3) return 0;
-    if (rc == -1) {
+    Attempt rc = try_once(fd, type, offset, length);
+    if (rc == kTaken || rc == kNoLocking) return kLockGranted;
+    if (rc == kAttemptError) {
       failure_note_errno(errno);
-      return -1;
+      return kLockFailed;
     }
-    if (!wait) return -2;
+    if (!wait) return kLockRefused;
     int64_t now = monotonic_ms();
     if (started < 0) started = now;
     if (check && !check(context, now - started)) return kLockGivenUp;
@@ -91,16 +97,19 @@ int platform_lock(int fd, int64_t offset, int64_t length, bool wait, LockWaitChe
   }
 }
 
-int platform_try_lock(int fd, int64_t offset, int64_t length, bool write) {
-  int rc = try_once(fd, write ? F_WRLCK : F_RDLCK, offset, length);
-  if (rc == 0 || rc == -3) return 0;
-  if (rc == -1) failure_note_errno(errno);
-  return rc;
+LockResult platform_try_lock(int fd, int64_t offset, int64_t length, bool write) {
+  Attempt rc = try_once(fd, write ? F_WRLCK : F_RDLCK, offset, length);
+  if (rc == kTaken || rc == kNoLocking) return kLockGranted;
+  if (rc == kAttemptError) {
+    failure_note_errno(errno);
+    return kLockFailed;
+  }
+  return kLockRefused;
 }
 
 int platform_unlock(int fd, int64_t offset, int64_t length) {
-  int rc = try_once(fd, F_UNLCK, offset, length);
-  return (rc == 0 || rc == -3) ? 0 : -1;
+  Attempt rc = try_once(fd, F_UNLCK, offset, length);
+  return (rc == kTaken || rc == kNoLocking) ? 0 : -1;
 }
 
 int platform_lock_held_elsewhere(int fd, int64_t offset, int64_t length) {

@@ -6,8 +6,9 @@
 // vanish when the process closes any other descriptor of the same file. Both kinds
 // conflict with each other, so other programs see these locks.
 //
-// Results: 0 granted; -2 another program holds the region and the caller would not
-// wait; kLockGivenUp when the caller's check gave the wait up; -1 any other failure.
+// Results (LockResult): granted; refused when another program holds the region and the
+// caller would not wait; given up when the caller's check gave the wait up; failed
+// for any other failure.
 // When the system has no locking for the file (EINVAL, ENOLCK, EOPNOTSUPP), the lock
 // counts as granted.
 //
@@ -20,18 +21,24 @@
 
 namespace kovu {
 
-constexpr int kLockGivenUp = -3;
+enum LockResult : int {
+  kLockGranted = 0,
+  kLockFailed = -1,
+  kLockRefused = -2,
+  kLockGivenUp = -3,
+};
 constexpr int kLockPollMilliseconds = 50;
 
 // Asked while a lock is awaited: true to go on waiting.
 using LockWaitCheck = bool (*)(void* context, int64_t waited_ms);
 
-int platform_lock(int fd, int64_t offset, int64_t length, bool wait,
-                  LockWaitCheck check = nullptr, void* context = nullptr);
+LockResult platform_lock(int fd, int64_t offset, int64_t length, bool wait,
+                         LockWaitCheck check = nullptr, void* context = nullptr);
 // One attempt at a lock of the given kind (write: exclusive; else shared), whatever
-// the descriptor's access mode: 0, -2 or -1 as above. On a region this description
-// holds already, the kind changes in one step (a refused change keeps the old kind).
-int platform_try_lock(int fd, int64_t offset, int64_t length, bool write);
+// the descriptor's access mode: granted, refused or failed. On a region this
+// description holds already, the kind changes in one step (a refused change keeps the
+// old kind).
+LockResult platform_try_lock(int fd, int64_t offset, int64_t length, bool write);
 int platform_unlock(int fd, int64_t offset, int64_t length);
 // 1 when another process holds a lock overlapping the region, 0 when none, -1 on error.
 int platform_lock_held_elsewhere(int fd, int64_t offset, int64_t length);

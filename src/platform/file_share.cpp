@@ -12,17 +12,18 @@ namespace kovu {
 
 namespace {
 
-// One flock attempt that never waits: 0, -2 refused, -3 not available, -1 error.
-int flock_once(int fd, int operation) {
+// One flock attempt that never waits: granted (also where the system has no flock for
+// the file), refused, or failed.
+LockResult flock_once(int fd, int operation) {
   int rc;
   do {
     rc = ::flock(fd, operation | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return 0;
-  if (errno == EWOULDBLOCK) return -2;
-  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return -3;
+  if (rc == 0) return kLockGranted;
+  if (errno == EWOULDBLOCK) return kLockRefused;
+  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return kLockGranted;
   failure_note_errno(errno);
-  return -1;
+  return kLockFailed;
 }
 
 void pause_briefly() {
@@ -32,33 +33,33 @@ void pause_briefly() {
 
 }  // namespace
 
-int file_share_open(int fd) {
-  int rc = platform_try_lock(fd, kShareLockByte, 1, false);
-  if (rc != 0) return rc;
+LockResult file_share_open(int fd) {
+  LockResult rc = platform_try_lock(fd, kShareLockByte, 1, false);
+  if (rc != kLockGranted) return rc;
   rc = flock_once(fd, LOCK_SH);
-  if (rc == 0 || rc == -3) return 0;
+  if (rc == kLockGranted) return kLockGranted;
   platform_unlock(fd, kShareLockByte, 1);
   return rc;
 }
 
-int file_share_exclusive(int fd) {
-  int rc = platform_try_lock(fd, kShareLockByte, 1, true);
-  if (rc != 0) return rc;
+LockResult file_share_exclusive(int fd) {
+  LockResult rc = platform_try_lock(fd, kShareLockByte, 1, true);
+  if (rc != kLockGranted) return rc;
   rc = flock_once(fd, LOCK_EX);
-  if (rc == 0 || rc == -3) return 0;
+  if (rc == kLockGranted) return kLockGranted;
   // The refused change let go of LOCK_SH. Another program's own change from shared to
   // exclusive can hold the file for a moment; anything longer is an exclusive open
   // that came in between, which this open cannot undo.
-  for (int attempt = 0; attempt < 20 && flock_once(fd, LOCK_SH) == -2; ++attempt)
+  for (int attempt = 0; attempt < 20 && flock_once(fd, LOCK_SH) == kLockRefused; ++attempt)
     pause_briefly();
   platform_try_lock(fd, kShareLockByte, 1, false);
   return rc;
 }
 
 int file_share_end_exclusive(int fd) {
-  int rc = flock_once(fd, LOCK_SH);
-  int back = platform_try_lock(fd, kShareLockByte, 1, false);
-  if (rc == -1 || back != 0) return -1;
+  LockResult rc = flock_once(fd, LOCK_SH);
+  LockResult back = platform_try_lock(fd, kShareLockByte, 1, false);
+  if (rc == kLockFailed || back != kLockGranted) return -1;
   return 0;
 }
 

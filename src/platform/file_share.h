@@ -18,21 +18,23 @@
 // costs an RCU grace period (tens of milliseconds) and holds up every lock call of the
 // system meanwhile. Going back to shared changes both forms in one step each.
 //
-// Results: 0 held; -2 another program holds a form that excludes this one (nothing
-// changed: a shared form held before is still held); -1 another failure, with its
-// reason noted. A file system without locks of one kind counts as granted for it.
+// Results (LockResult, file_lock.h): granted; refused when another program holds a form
+// that excludes this one (nothing changed: a shared form held before is still held);
+// failed, with its reason noted. A file system without locks of one kind counts as granted for it.
 #pragma once
+
+#include "platform/file_lock.h"
 
 namespace kovu {
 
 constexpr long long kShareLockByte = 0x7FFFFFFF;
 
-// Takes the shared forms on a newly opened descriptor, without waiting: -2 when
+// Takes the shared forms on a newly opened descriptor, without waiting: refused when
 // another program holds the file exclusively.
-int file_share_open(int fd);
-// From the shared forms to the exclusive ones, without waiting: -2 when another
+LockResult file_share_open(int fd);
+// From the shared forms to the exclusive ones, without waiting: refused when another
 // program has the file open (the shared forms stay).
-int file_share_exclusive(int fd);
+LockResult file_share_exclusive(int fd);
 // From the exclusive forms back to the shared ones.
 int file_share_end_exclusive(int fd);
 

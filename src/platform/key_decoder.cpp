@@ -9,6 +9,7 @@
 
 #include "platform/cp866.h"
 #include "platform/key_codes.h"
+#include "platform/utf8.h"
 
 namespace kovu {
 
@@ -343,28 +344,14 @@ size_t decode_input(const KeyDecoder& decoder, const unsigned char* d, size_t n,
   }
 
   // UTF-8.
-  size_t need;
-  char32_t code;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 2;
-    code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 3;
-    code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 4;
-    code = c & 0x07;
-  } else {
-    return 1;  // a stray continuation byte or an invalid lead byte
-  }
+  char32_t code = 0;
+  size_t need = utf8_sequence_length(c, &code);
+  if (need == 0) return 1;  // a stray continuation byte or an invalid lead byte
   for (size_t i = 1; i < need; ++i) {
     if (i >= n) return final ? n : 0;
-    if ((d[i] & 0xC0) != 0x80) return i;  // broken: drop the lead and what followed
-    code = (code << 6) | (d[i] & 0x3F);
+    if (!utf8_continue(d[i], &code)) return i;  // broken: drop the lead and what followed
   }
-  if ((need == 3 && code < 0x800) || (need == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-      (code >= 0xD800 && code <= 0xDFFF))
-    return need;  // overlong or a surrogate
+  if (!utf8_valid(code, need)) return need;  // overlong or a surrogate
   if (code < 0xA0) return need;  // C1 control codes: no key, no character
   int byte = unicode_to_cp866(code);
   e->kind = kInputKey;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
+#include "base/text_routines.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/input.h"
@@ -17,6 +17,7 @@
 #include "platform/file_io.h"
 #include "platform/file_names.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 
 namespace kovu {
 
@@ -37,7 +38,8 @@ std::string full_path(const std::string& path) {
 }
 
 void progress_open(ChangeProgress& p, const std::string& path) {
-  p.window = win_open(8, 15, 14, 65, colour(kColourProgress), nullptr, 0, nullptr, 0, 0, 1);
+  p.window = win_open({.top = 8, .left = 15, .bottom = 14, .right = 65,
+                       .attribute = colour(kColourProgress), .shadow = true});
   draw_frame(kDoubleFrame, 1, 3, 5, 47);
   win_centre(1, " Edit structure ");
   win_centre(2, " Change records base ");
@@ -141,12 +143,6 @@ void tell_numbers_cut(int64_t cut) {
   message_box(10, 15, 15, 60, colour(kColourError), " Change ", text.c_str());
 }
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
 }  // namespace
 
 int change_structure(int new_field_count) {
@@ -157,7 +153,7 @@ int change_structure(int new_field_count) {
   const std::string path = wa->name;
   int64_t cut = numbers_cut_to_asterisks(area, new_field_count);
   if (cut > 0) tell_numbers_cut(cut);
-  std::string message = "~CHANGE " + upper(last_component(path)) + "?";
+  std::string message = "~CHANGE " + text_upper(last_component(path)) + "?";
   if (ask_ok_cancel(11, 10, " Change ", message.c_str(), "", 0) != 1) return 1;
 
   ChangeProgress progress;

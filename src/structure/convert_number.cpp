@@ -1,16 +1,11 @@
 // See convert_number.h.
 #include "structure/convert_number.h"
 
+#include "base/text_routines.h"
+
 namespace kovu {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  size_t e = text.find_last_not_of(' ');
-  return text.substr(b, e - b + 1);
-}
 
 std::string right_aligned(const std::string& text, int width) {
   if (static_cast<int>(text.size()) > width) return std::string(width, '*');
@@ -63,7 +58,7 @@ std::string rescaled(const std::string& text, int decimals) {
 std::string convert_number(int new_width, int new_decimals, int old_width, int old_decimals,
                            const std::string& old_text) {
   if (new_width <= 0) return std::string();
-  std::string text = trimmed(old_text);
+  std::string text = text_trim(old_text);
   if (text.empty()) return std::string(new_width, ' ');
   if (new_decimals == old_decimals && new_decimals != 0) return right_aligned(text, new_width);
   if (new_decimals == 0) return right_aligned(integer_part(text), new_width);

@@ -10,8 +10,7 @@
 
 #include <string>
 
-#include "core/globals.h"
-#include "core/jobs.h"
+#include "base/text_routines.h"
 #include "engine/memo_create.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
@@ -21,6 +20,7 @@
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
+#include "session/session.h"
 #include "structure/change_structure.h"
 #include "structure/field_list.h"
 #include "structure/field_table.h"
@@ -63,8 +63,7 @@ std::string edit_structure() {
 }  // namespace
 
 std::string create_table_path(const std::string& typed, std::string* shown) {
-  std::string name = typed;
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+  std::string name = text_trim_right(typed, Blank::kSpaceOrNul);
   if (name.find_first_of("*?") != std::string::npos) return std::string();
   std::string file = last_component(name);
   size_t dot = file.rfind('.');
@@ -147,6 +146,21 @@ std::string create_table(int kind) {
   std::string made = wa && wa->name ? wa->name : path;
   table_path = made;
   return made;
+}
+
+void run_create_table(CommandCall& call) {
+  std::string created = create_table(2);
+  if (created.empty()) return;
+  call.done = true;
+  call.new_table = true;
+  call.table_name = created;
+}
+
+void run_edit_structure(CommandCall& call) {
+  if (create_table(3) != "OK") return;
+  call.done = true;
+  call.new_table = true;
+  call.table_name = table_path;
 }
 
 }  // namespace kovu

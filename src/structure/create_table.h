@@ -1,8 +1,7 @@
-// Creating a table by typing its fields, and editing the current table's structure.
-// The command itself, create_table(kind), is declared with the other jobs in
-// core/jobs.h: kind 1 creates a table named by `table_path`, kind 2 asks the name
-// (" Create database (.DBF) "), kind 3 edits the current table's structure and hands
-// the edited field table to change_structure.
+// Creating a table by typing its fields, and editing the current table's structure:
+// create_table(kind), kind 1 creating a table named by `table_path` ("/N"), kind 2
+// asking the name (" Create database (.DBF) "), kind 3 editing the current table's
+// structure and handing the edited field table to change_structure.
 //
 // Results: after a create, the new table's path (it is then open as the current table
 // and `table_path` names it); "OK" after an edit was finished with F2 (the table has
@@ -12,7 +11,14 @@
 
 #include <string>
 
+#include "session/command_call.h"
+
 namespace kovu {
+
+void run_create_table(CommandCall&);    // Ctrl-F1: new_table
+void run_edit_structure(CommandCall&);  // Shift-F3: new_table when it changed
+
+std::string create_table(int kind);
 
 // The path a typed table name creates: its directory and name, with ".DBF" (in the
 // case of the name) in place of any extension typed. "" when the name is empty (after

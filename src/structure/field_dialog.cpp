@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text_routines.h"
 #include "kit/dialogs.h"
 #include "kit/input_field.h"
 #include "kit/palette.h"
@@ -24,17 +25,16 @@ namespace {
 
 constexpr int kNameLength = 10;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-bool is_blank(char c) { return c == ' ' || c == '\0'; }
+// A name in the field table is padded with blanks or NULs.
+bool is_blank(char c) { return text_is_blank(c, Blank::kSpaceOrNul); }
 bool name_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 bool same_name(const char* a, const char* b) {
   for (int i = 0; i < kNameLength; ++i) {
-    char x = is_blank(a[i]) ? ' ' : upper(a[i]);
-    char y = is_blank(b[i]) ? ' ' : upper(b[i]);
+    char x = is_blank(a[i]) ? ' ' : text_upper(a[i]);
+    char y = is_blank(b[i]) ? ' ' : text_upper(b[i]);
     if (x != y) return false;
     if (b[i] == '\0' && a[i] == '\0') break;
   }
@@ -125,11 +125,11 @@ int field_name_check(const char* name, int row, int row_count) {
 }
 
 void field_name_case(char* name) {
-  for (int i = 0; i < kNameLength; ++i) name[i] = i == 0 ? upper(name[i]) : lower(name[i]);
+  for (int i = 0; i < kNameLength; ++i) name[i] = i == 0 ? text_upper(name[i]) : text_lower(name[i]);
 }
 
 int field_type_check(char* type) {
-  *type = upper(*type);
+  *type = text_upper(*type);
   return *type != '\0' && std::strchr("LMNFCD", *type) ? kFieldOk : kTypeUnknown;
 }
 
@@ -190,7 +190,10 @@ int field_dialog(uint32_t attribute, StructureRows& rows, const FieldDesc* table
 
   char title[32];
   std::snprintf(title, sizeof title, "Field number %d", row);
-  int window = win_open(10, 10, 17, 40, attribute, kDoubleFrame, attribute, title, attribute, 1, 1);
+  int window = win_open({.top = 10, .left = 10, .bottom = 17, .right = 40, .attribute = attribute,
+                         .frame = kDoubleFrame, .frame_attr = attribute,
+                         .title = title, .title_attr = attribute,
+                         .keep_cursor = true, .shadow = true});
   win_write(2, 5, "    Name :");
   win_write(3, 5, "    Type :");
   win_write(4, 5, "   Width :");

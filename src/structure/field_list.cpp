@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/globals.h"
+#include "base/text_routines.h"
 #include "engine/field_access.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
@@ -21,6 +21,7 @@
 #include "kit/row_list.h"
 #include "kit/window.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 #include "structure/field_dialog.h"
 #include "structure/field_table.h"
 
@@ -91,11 +92,7 @@ std::string row_text(const List& l, int row, const FieldDesc& f) {
     std::snprintf(number, sizeof number, "%-3d ", row);
     name.assign(f.name, strnlen(f.name, 10));
   }
-  for (size_t i = 0; i < name.size(); ++i) {
-    char& c = name[i];
-    if (i == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (i > 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  name = text_capitalised(name);
   s = number + name;
   pad_to(s, 16);
   if (const char* t = type_name(f.type))

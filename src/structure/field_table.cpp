@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/text_routines.h"
 #include "engine/table.h"
 
 namespace kovu {
@@ -16,8 +17,7 @@ namespace {
 void name_key(const char* name, char* out) {
   int n = 0;
   for (; n < 10 && name[n] && name[n] != ' '; ++n) {
-    char c = name[n];
-    out[n] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    out[n] = text_upper(name[n]);
   }
   out[n] = '\0';
 }

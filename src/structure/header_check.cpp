@@ -15,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/critical_error.h"
-#include "core/globals.h"
-#include "core/jobs.h"
-#include "core/main_commands.h"
+#include "base/text_routines.h"
 #include "engine/table.h"
 #include "engine/table_header.h"
 #include "kit/dialogs.h"
@@ -29,6 +26,8 @@
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
+#include "session/critical_error.h"
+#include "session/session.h"
 
 namespace kovu {
 
@@ -41,9 +40,7 @@ std::string format(const char* pattern, long first, long second) {
 }
 
 std::string table_file_name() {
-  std::string name = last_component(table_path);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
+  return text_trim_right(last_component(table_path));
 }
 
 // The main screen's table as a path, for naming the file system an error was met on.

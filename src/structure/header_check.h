@@ -2,7 +2,7 @@
 // against the count its file's length gives and the length its fields give. The main
 // loop runs the interactive check on every table it (re)opens; "/R" checks the record
 // count of every table of a directory and corrects it without asking, reporting on
-// standard output. check_tables itself is declared with the other jobs in core/jobs.h.
+// standard output.
 //
 // A correction is a write to the table, made as table_fix_header (engine/table_header.h)
 // makes it: the count under the append lock, the record length only while no other
@@ -11,7 +11,15 @@
 // says what is wrong.
 #pragma once
 
+#include <string>
+
 namespace kovu {
+
+// The header check of a table being (re)opened: 0 go on, non-zero stop. `first_pass`
+// is false after the first table, when the stored record count is first corrected.
+int run_header_check(bool first_pass);
+// Header check of one table or of every table of a directory ("/R").
+void check_tables(const std::string& name_or_path);
 
 // The interactive check of the main screen's table (`current_area`, named by
 // `table_path`): 0 to go on, 1 to stop (Cancel in either question).

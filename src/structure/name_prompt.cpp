@@ -17,7 +17,9 @@ std::string ask_name_line(const char* title, const char* label, const std::strin
   std::memset(text, ' ', sizeof text);
   std::memcpy(text, start.data(), start.size() < sizeof text ? start.size() : sizeof text);
   uint32_t attr = colour(kColourDialogWindow);
-  int window = win_open(8, 10, 12, 70, attr, kDoubleFrame, attr, title, attr, 1, 1);
+  int window = win_open({.top = 8, .left = 10, .bottom = 12, .right = 70, .attribute = attr,
+                         .frame = kDoubleFrame, .frame_attr = attr, .title = title,
+                         .title_attr = attr, .keep_cursor = true, .shadow = true});
   if (window < 0) {
     if (cancelled) *cancelled = true;
     return std::string();

@@ -160,9 +160,9 @@ int rebuild_table(int area, int count, const RebuildObserver& observer) {
     if (!known_type(field_table[row].type)) return kRebuildRefused;
 
   // Held until the old file is closed: its end lets other programs at the new table.
-  int exclusive = table_exclusive_begin(area);
-  if (exclusive == -2) return kRebuildOpenElsewhere;
-  if (exclusive != 0) {
+  LockResult exclusive = table_exclusive_begin(area);
+  if (exclusive == kLockRefused) return kRebuildOpenElsewhere;
+  if (exclusive != kLockGranted) {
     table_close(area);
     return kRebuildFailed;
   }
@@ -172,7 +172,7 @@ int rebuild_table(int area, int count, const RebuildObserver& observer) {
     table_select(area);
     return result;
   };
-  if (table_lock(area, -1, false) != 0) return still_open(kRebuildLocked);
+  if (table_lock(area, -1, false) != kLockGranted) return still_open(kRebuildLocked);
   std::string work_path;
   int work = create_work_table(directory, count, &work_path);
   if (work < 0) return still_open(kWorkTableNotCreated);
@@ -190,7 +190,7 @@ int rebuild_table(int area, int count, const RebuildObserver& observer) {
   int32_t records = table_record_count(area);
   if (records < 0) return drop_work_table(work, work_path, area, kRebuildFailed);
   for (int32_t r = 1; r <= records; ++r) {
-    if (table_go(area, r) != 0) return drop_work_table(work, work_path, area, kRebuildFailed);
+    if (table_go(area, r) != kMoved) return drop_work_table(work, work_path, area, kRebuildFailed);
     wa = table_area(area);
     wk = table_area(work);
     const unsigned char* old_record = wa->record;
@@ -201,7 +201,7 @@ int rebuild_table(int area, int count, const RebuildObserver& observer) {
       std::memcpy(wk->record + nf.offset, value.data(), nf.length);
     }
     wk->record[0] = old_record[0] == '*' ? '*' : ' ';
-    if (table_write_record(work, 0) != 0)
+    if (table_write_record(work, 0) != kRecordWritten)
       return drop_work_table(work, work_path, area, kRebuildFailed);
     if (observer.record_copied && observer.record_copied(observer.context, r, records) != 0)
       return drop_work_table(work, work_path, area, kRebuildInterrupted);

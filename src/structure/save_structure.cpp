@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/globals.h"
+#include "base/number_text.h"
+#include "base/text_routines.h"
 #include "engine/memo_create.h"
-#include "engine/number_text.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/palette.h"
@@ -18,6 +18,7 @@
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
+#include "session/session.h"
 
 namespace kovu {
 
@@ -144,7 +145,7 @@ int write_structure_table(int area, const std::string& path) {
     long_to_text(decimals, reinterpret_cast<char*>(r + 16), 3);
     std::string number = std::to_string(i + 1);
     std::memcpy(r + 19, number.data(), number.size());
-    if (table_write_record(out, 0) != 0) result = -1;
+    if (table_write_record(out, 0) != kRecordWritten) result = -1;
   }
   if (table_close(out) != 0) result = -1;
   if (result != 0) {
@@ -178,7 +179,7 @@ void save_structure_as() {
   // its own spelling, one typed there is made in UTF-8.
   const std::string default_name = structure_default_name(table, base);
   std::string typed = ask_structure_file_name(cp866_from_utf8(default_name));
-  while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+  typed = text_trim_right(typed);
   typed = typed == cp866_from_utf8(default_name) ? default_name : utf8_from_cp866(typed);
   typed = last_component(typed);  // a directory typed is dropped
   if (typed.empty()) return;
@@ -217,5 +218,7 @@ void save_structure_as() {
   }
   info_box(" Structure to file ", " File " + shown + " succesfully created ");
 }
+
+void run_save_structure(CommandCall&) { save_structure_as(); }
 
 }  // namespace kovu

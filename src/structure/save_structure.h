@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/work_area.h"
+#include "session/command_call.h"
 
 namespace kovu {
 
@@ -34,5 +35,6 @@ std::string structure_default_name(const std::string& table_path, bool base);
 std::string ask_structure_file_name(const std::string& default_name);
 // The command (Shift-F2) on the current table.
 void save_structure_as();
+void run_save_structure(CommandCall&);
 
 }  // namespace kovu

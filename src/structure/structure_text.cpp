@@ -3,23 +3,21 @@
 
 #include <cstring>
 
-#include "core/globals.h"
-#include "core/jobs.h"
+#include "base/text_routines.h"
 #include "engine/memo_create.h"
 #include "engine/table.h"
 #include "platform/console.h"
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
+#include "session/session.h"
 #include "structure/field_table.h"
 
 namespace kovu {
 
 namespace {
 
-bool is_blank(unsigned char c) {
-  return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\0';
-}
+bool is_blank(unsigned char c) { return text_is_blank(static_cast<char>(c), Blank::kWordBreak); }
 bool is_letter_or_digit(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -43,7 +41,7 @@ std::string stored_name(const std::string& word) {
   std::string out;
   for (size_t i = 0; i < word.size() && i < 10; ++i) {
     char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    c = text_upper(c);
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) break;
     out += c;
   }
@@ -59,7 +57,7 @@ void path_statement(const std::string& statement, StructureDescription* out) {
   std::string name = path.substr(directory.size());
   size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
+  name = text_trim_right(name);
   if (name.empty()) return;  // no file named: the statement cannot be used
   out->path = directory + name;
 }

@@ -45,5 +45,8 @@ std::string description_output_path(const StructureDescription& description,
 // result line. Returns the created table's path, "" when none was made.
 std::string create_from_description_file(const std::string& description_file,
                                          std::FILE* answers);
+// The "/S" job on the description file named by `table_path`, answered from standard
+// input.
+std::string create_from_description(int kind);
 
 }  // namespace kovu

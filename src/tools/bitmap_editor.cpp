@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/globals.h"
-#include "core/main_commands.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/field.h"
@@ -18,6 +16,7 @@
 #include "kit/window.h"
 #include "platform/failure_reason.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 
 namespace kovu {
 
@@ -49,17 +48,17 @@ bool locate(int area, int64_t position, TableByte* where) {
 
 // The byte as stored now (read under the record's lock); -1 when it cannot be read.
 int read_byte(const TableByte& b) {
-  if (table_go(b.area, b.recno) != 0) return -1;
+  if (table_go(b.area, b.recno) != kMoved) return -1;
   return table_area(b.area)->record[b.at];
 }
 
 // Rewrites the record with the byte changed. Reading it again first keeps whatever
 // another program wrote into its other bytes while the editor was open.
 int write_byte(const TableByte& b, int value) {
-  if (table_go(b.area, b.recno) != 0) return -1;
+  if (table_go(b.area, b.recno) != kMoved) return -1;
   table_area(b.area)->record[b.at] = static_cast<unsigned char>(value);
-  int rc = table_write_record(b.area, b.recno);
-  if (rc != 0) table_go(b.area, b.recno);
+  RecordWriteResult rc = table_write_record(b.area, b.recno);
+  if (rc != kRecordWritten) table_go(b.area, b.recno);
   return rc;
 }
 
@@ -67,9 +66,11 @@ int write_byte(const TableByte& b, int value) {
 int edit(int value) {
   char digits[9];
   bitmap_digits(value, digits);
-  int16_t saved_insert = insert_mode;
-  insert_mode = 0;
-  int window = win_open(10, 5, 14, 35, colour(kColourDialogWindow), nullptr, 0, nullptr, 0, 1, 1);
+  bool saved_insert = insert_mode;
+  insert_mode = false;
+  int window = win_open({.top = 10, .left = 5, .bottom = 14, .right = 35,
+                         .attribute = colour(kColourDialogWindow),
+                         .keep_cursor = true, .shadow = true});
   cursor_shape(2, 7);
   draw_frame(kDoubleFrame, 1, 3, 3, 27);
   char shown[4] = {' ', static_cast<char>(value), ' ', '\0'};
@@ -124,7 +125,7 @@ int edit_bitmap(int64_t position, int file_flag, int value) {
     failure_clear();
     int rc = write_byte(where, edited);
     if (rc != 0) {
-      refused(" Error ", rc == -2 ? std::string("Key already in a unique index")
+      refused(" Error ", rc == kRecordDuplicateKey ? std::string("Key already in a unique index")
                                   : with_failure_reason("Record not written"));
       return 0;
     }

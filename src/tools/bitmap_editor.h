@@ -12,7 +12,11 @@
 
 #include <cstdint>
 
+#include "session/command_call.h"
+
 namespace kovu {
+
+void run_edit_bitmap(CommandCall&);  // Ctrl-E
 
 // `position` is 1-based within the table file and used with `file_flag`; otherwise
 // `value` is the byte edited. Returns the new byte value, or 0 when the user gave up

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/number_text.h"
 #include "engine/field_access.h"
-#include "engine/number_text.h"
 #include "engine/table.h"
 #include "tools/calculator.h"
 
@@ -49,7 +49,7 @@ int calc_export(int area, int32_t recno, int index, double value) {
   if (table_read_only(area)) return kCalcReadOnly;
   int32_t count = table_record_count(area);
   if (recno < 1 || recno > count) return kCalcNoRecord;
-  if (table_go(area, recno) != 0) return kCalcWriteFailed;
+  if (table_go(area, recno) != kMoved) return kCalcWriteFailed;
   FieldRef ref = make_field_ref(area, index);
   int length = field_length(ref);
   int decimals = field_decimals(ref);
@@ -61,10 +61,10 @@ int calc_export(int area, int32_t recno, int index, double value) {
     if (text[0] == '*') return kCalcTooLong;
     std::memcpy(field_data(ref), text, static_cast<size_t>(length));
   }
-  int rc = table_write_record(area, recno);
-  if (rc != 0) {
+  RecordWriteResult rc = table_write_record(area, recno);
+  if (rc != kRecordWritten) {
     table_go(area, recno);
-    return rc == -2 ? kCalcDuplicateKey : kCalcWriteFailed;
+    return rc == kRecordDuplicateKey ? kCalcDuplicateKey : kCalcWriteFailed;
   }
   return kCalcExported;
 }

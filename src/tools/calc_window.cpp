@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
-#include "core/help_panel.h"
-#include "core/main_commands.h"
+#include "base/text_routines.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/field.h"
@@ -24,6 +22,8 @@
 #include "platform/display.h"
 #include "platform/failure_reason.h"
 #include "platform/key_codes.h"
+#include "session/help_panel.h"
+#include "session/session.h"
 #include "structure/field_list.h"
 #include "tools/calc_parser.h"
 #include "tools/calculator.h"
@@ -65,13 +65,6 @@ struct Calculator {
   int exported = 0;
 };
 
-std::string trimmed(const char* text, size_t n) {
-  std::string s(text, n);
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return std::string();
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 void set_line(Calculator& c, const std::string& text) {
   std::memset(c.line, ' ', kCalcLineLength);
   std::memcpy(c.line, text.data(), text.size() < kCalcLineLength ? text.size() : kCalcLineLength);
@@ -105,7 +98,7 @@ void fail(Calculator& c) {
 }
 
 void evaluate(Calculator& c) {
-  std::string text = trimmed(c.line, kCalcLineLength);
+  std::string text = text_trim(std::string_view(c.line, kCalcLineLength));
   if (text.empty()) {
     set_line(c, text);
     c.result.clear();
@@ -148,7 +141,7 @@ int pick(Calculator& c, const char* title) {
 bool import_value(Calculator& c) {
   if (pick(c, " Import ") < 0) return false;
   std::string line(c.line, kCalcLineLength);
-  line.erase(line.find_last_not_of(' ') + 1);
+  line = text_trim_right(line);
   line += calc_number_text(field_list_value);
   if (line.size() > static_cast<size_t>(kCalcLineLength)) display_bell();
   else set_line(c, line);
@@ -203,8 +196,9 @@ int calc_run() {
   }
   set_line(c, "");
   int previous = win_select(-1);
-  c.window = win_open(8, 10, c.alone ? 14 : 17, 70, colour(kColourCalculator), nullptr, 0, nullptr,
-                      0, 1, 1);
+  c.window = win_open({.top = 8, .left = 10, .bottom = c.alone ? 14 : 17, .right = 70,
+                       .attribute = colour(kColourCalculator), .keep_cursor = true,
+                       .shadow = true});
   draw(c);
   const Zone with_table[] = {{14, 9, 16, 9, kKeyEsc, 0},
                              {16, 15, 24, 15, static_cast<int16_t>(kKeyF2), 0},

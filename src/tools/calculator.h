@@ -13,7 +13,11 @@
 #include <cstdint>
 #include <string>
 
+#include "session/command_call.h"
+
 namespace kovu {
+
+void run_calculator(CommandCall&);  // Alt-F3
 
 constexpr int kCalcLineLength = 51;
 extern const char kCalcErrorText[];  // "ERROR IN EXPRESSION!"

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "engine/progress.h"
+#include "base/progress.h"
+#include "session/command_call.h"
 
 namespace kovu {
 
@@ -94,5 +95,6 @@ int chart_draw();
 // that it asks for, shows the chart until a key other than F2 is pressed (F2 saves it
 // as a PNG file beside the table) and goes back to the record that was current.
 void chart_command();
+void run_chart(CommandCall&);  // Ctrl-G
 
 }  // namespace kovu

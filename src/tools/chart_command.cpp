@@ -14,19 +14,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "commands/command_dialogs.h"
-#include "core/configuration.h"
-#include "core/globals.h"
-#include "core/main_commands.h"
-#include "core/main_screen.h"
+#include "base/number_text.h"
 #include "engine/field_access.h"
-#include "engine/number_text.h"
 #include "engine/table.h"
 #include "engine/table_blocks.h"
 #include "kit/dialogs.h"
@@ -35,8 +28,10 @@
 #include "kit/progress_bar.h"
 #include "kit/screen.h"
 #include "kit/window.h"
-#include "platform/console.h"
 #include "platform/failure_reason.h"
+#include "session/main_screen_save.h"
+#include "session/session.h"
+#include "session/view_state.h"
 #include "tools/chart.h"
 #include "tools/chart_screen.h"
 #include "tools/gfx.h"
@@ -100,7 +95,9 @@ constexpr auto kFieldValues = value_functions(std::make_integer_sequence<int, kC
 // The range dialog; false when it was given up.
 bool ask_range(int32_t* start, int32_t* end) {
   const uint32_t attr = colour(kColourDialogWindow);
-  int window = win_open(10, 5, 15, 50, attr, nullptr, attr, nullptr, attr, 1, 1);
+  int window = win_open({.top = 10, .left = 5, .bottom = 15, .right = 50, .attribute = attr,
+                         .frame_attr = attr, .title_attr = attr, .keep_cursor = true,
+                         .shadow = true});
   cursor_shape(6, 7);
   draw_frame(kDoubleFrame, 1, 3, 4, 42);
   win_centre(1, " Records range for graphic ");
@@ -123,7 +120,8 @@ bool ask_range(int32_t* start, int32_t* end) {
 // The progress window of the reading, as the long record loops have it.
 int progress_window(int32_t start, int32_t end) {
   const uint32_t attr = colour(kColourProgress);
-  int window = win_open(8, 15, 14, 65, attr, nullptr, attr, nullptr, attr, 0, 1);
+  int window = win_open({.top = 8, .left = 15, .bottom = 14, .right = 65, .attribute = attr,
+                         .frame_attr = attr, .title_attr = attr, .shadow = true});
   draw_frame(kDoubleFrame, 1, 3, 5, 47);
   win_centre(1, " Graphic ");
   char line[64];
@@ -212,17 +210,9 @@ void chart_command() {
 
 // Ctrl-G: the main screen is saved around the chart and put back after it.
 void run_chart(CommandCall&) {
-  const ScreenGeometry& g = screen_geometry;
-  const int height = g.rows + 5, width = g.width + 1;
-  uint8_t* saved = new (std::nothrow) uint8_t[scr_saved_bytes(height * width)];
-  if (!saved) {
-    console_write("Not enough memory!\n");
-    std::exit(1);
-  }
-  scr_save(g.top, g.left, height, width, saved);
+  MainScreenSave saved;
   chart_command();
-  scr_restore(g.top, g.left, height, width, saved);
-  delete[] saved;
+  saved.restore();
   win_cursor(-1, -1);
 }
 

@@ -12,8 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/globals.h"
-#include "core/main_commands.h"
+#include "base/text_routines.h"
 #include "engine/field_access.h"
 #include "engine/field_sum.h"
 #include "engine/table.h"
@@ -26,6 +25,7 @@
 #include "kit/window.h"
 #include "platform/failure_reason.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 
 namespace kovu {
 
@@ -37,12 +37,7 @@ constexpr int kBarCells = 41;
 constexpr size_t kTotalBoxText = 60 - 15 - 7;
 
 std::string trimmed_upper(const char* text, size_t n) {
-  std::string s(text, n);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return std::string();
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+  return text_upper(text_trim(std::string_view(text, n)));
 }
 
 // The field the user names; false after Esc.
@@ -52,8 +47,9 @@ bool ask_field(int field_count, std::string* answer) {
   int length = static_cast<int>(std::strlen(prompt));
   int w = length + 20;
   int left = (80 - w) / 2;
-  int window = win_open(10, left, 14, left + w, colour(kColourDialogWindow), nullptr, 0, nullptr,
-                        0, 1, 1);
+  int window = win_open({.top = 10, .left = left, .bottom = 14, .right = left + w,
+                         .attribute = colour(kColourDialogWindow),
+                         .keep_cursor = true, .shadow = true});
   cursor_shape(6, 7);
   draw_frame(kDoubleFrame, 1, 3, 3, w - 3);
   win_centre(1, " Sum Numeric or Float Field ");
@@ -69,7 +65,7 @@ bool ask_field(int field_count, std::string* answer) {
   field_zones(close_box, 1);
   int key = form_read();
   win_close(window);
-  if (key != kKeyEnter && key != kKeyCtrlW) return false;
+  if (!form_accepted(key)) return false;
   *answer = trimmed_upper(text, kAnswerLength);
   return true;
 }
@@ -128,7 +124,8 @@ void sum_field() {
   std::memcpy(name, f.name, sizeof name);
   name[10] = '\0';
 
-  int window = win_open(8, 15, 14, 65, colour(kColourProgress), nullptr, 0, nullptr, 0, 0, 1);
+  int window = win_open({.top = 8, .left = 15, .bottom = 14, .right = 65,
+                         .attribute = colour(kColourProgress), .shadow = true});
   draw_frame(kDoubleFrame, 1, 3, 5, 47);
   win_centre(1, " Sum Field ");
   win_centre(2, name);

@@ -3,7 +3,11 @@
 // included, with a progress bar that Esc can interrupt.
 #pragma once
 
+#include "session/command_call.h"
+
 namespace kovu {
+
+void run_sum_field(CommandCall&);  // Ctrl-F3
 
 // Works on the current table; the current record is the same afterwards.
 void sum_field();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/record_buffer.h"
-#include "core/main_screen.h"
+#include "app/main_screen.h"
 #include "command_fixture.h"
 
 namespace kovu::testing {

@@ -12,10 +12,10 @@
 
 #include "commands/filter_command.h"
 #include "commands/search_command.h"
-#include "commands/visible_positions.h"
-#include "core/globals.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 #include "support/main_screen_driver.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,9 @@
 // (Ctrl-F); then the same commands run from the main screen, whose rows, state letter
 // and Ctrl key bar follow the controlling index, also after the record form or another
 // part of the program moves a key.
-#include "commands/index_commands.h"
+#include "commands/index_command.h"
+#include "commands/index_info.h"
+#include "session/ordered_positions.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/visible_positions.h"
-#include "core/globals.h"
 #include "engine/ntx.h"
 #include "engine/table.h"
 #include "kit/palette.h"
@@ -24,6 +24,8 @@
 #include "platform/display.h"
 #include "platform/file_faults.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
+#include "session/visible_positions.h"
 #include "support/headless_screen.h"
 #include "support/main_screen_driver.h"
 #include "support/ntx_check.h"
@@ -33,6 +35,9 @@
 
 namespace kovu {
 namespace {
+
+// A disk that is full from the first change on.
+constexpr FileFault kDiskFull{.first = 1, .count = 0, .error_number = ENOSPC, .growth_only = true};
 
 using testing::screen_snapshot;
 using testing::screen_text;
@@ -614,16 +619,16 @@ TEST_F(IndexCommands, ACreateThatFailsSaysWhy) {
           },
           [&] {
             type("name");
-            file_fault_arm(1, kFaultDiskFull, ENOSPC);
+            file_fault_set(kDiskFull);
             headless_push_key(kKeyEnter);
           },
           [&] {
-            file_fault_disarm();
+            file_fault_set(FileFault{});
             lines = box_lines();
             headless_push_key(kKeyEnter);
           }});
   index_or_reindex(8, 10, colour(kColourDialogWindow));
-  file_fault_disarm();
+  file_fault_set(FileFault{});
   EXPECT_EQ(joined(lines), "Error creating index file! No space left on device");
   EXPECT_TRUE(open().empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("byname.ntx")));

@@ -5,14 +5,14 @@
 
 #include <cstring>
 
+#include "command_fixture.h"
 #include "commands/record_insert.h"
-#include "core/main_commands.h"
+#include "commands/replace_command.h"
 #include "engine/ntx.h"
 #include "engine/table.h"
 #include "engine/text_search.h"
 #include "kit/window.h"
 #include "support/headless_screen.h"
-#include "command_fixture.h"
 
 namespace kovu::testing {
 namespace {

@@ -7,9 +7,10 @@
 
 #include <cerrno>
 
-#include "engine/table_pack.h"
-#include "platform/file_io.h"
 #include "command_fixture.h"
+#include "engine/table_pack.h"
+#include "platform/file_faults.h"
+#include "platform/file_io.h"
 
 namespace kovu::testing {
 namespace {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/index_commands.h"
-#include "core/globals.h"
+#include "commands/table_info.h"
 #include "engine/table.h"
 #include "engine/table_code_page.h"
 #include "kit/palette.h"
 #include "kit/screen.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 #include "support/headless_screen.h"
 #include "support/main_screen_driver.h"
 #include "support/temp_dir.h"

@@ -105,7 +105,7 @@ class Companion : public ::testing::Test {
     engine_shutdown();
     form_companion_keys = false;
     message_box_full_text = false;
-    engine_set_lock_wait(nullptr);
+    lock_wait_install(nullptr);
     kit_set_termination_hook(nullptr);
     ASSERT_EQ(::chdir(cwd_.c_str()), 0);
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lock_wait_hook.h"
 #include "engine/lock_wait.h"
 #include "engine/memo_blocks.h"
 #include "engine/memo_kind.h"
@@ -21,6 +22,7 @@
 #include "engine/memo_text.h"
 #include "engine/table.h"
 #include "platform/failure_reason.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "support/memo_tables.h"
 #include "support/table_files.h"
@@ -394,10 +396,10 @@ TEST_F(MemoSaveTest, TheRecordsAndTheMemoFilesLocksAreWaitedFor) {
     testing::Child holder(argv);
     ASSERT_EQ(holder.read_line(), "locked");
     wait_text.clear();
-    engine_set_lock_wait(give_up_at_once);
+    lock_wait_install(give_up_at_once);
     const std::string text = sample_text(900, 'l');
     EXPECT_EQ(memo_save(area, field, p.other_memo, text.data(), text.size()), kMemoSaveFailed);
-    engine_set_lock_wait(nullptr);
+    lock_wait_install(nullptr);
     EXPECT_NE(wait_text.find(c.words), std::string::npos) << wait_text;
     EXPECT_EQ(engine_memos(area), before);
     holder.close_input();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/ntx.h"
+#include "engine/ntx_page_cache.h"
 #include "engine/table.h"
 #include "engine/work_area.h"
 #include "platform/failure_reason.h"
@@ -45,6 +46,8 @@ void expect_matches(const std::string& path, const Reference& ref, int handle) {
   auto walked = testing::engine_entries(handle);
   ASSERT_EQ(walked.size(), r.entries.size());
   ASSERT_TRUE(walked == r.entries);
+  // Every page buffer in exactly one place, whichever buffers the walks evicted.
+  ASSERT_TRUE(cache_sound());
 }
 
 // The page pool as the engine sizes it, and one held to 16 pages, so that released

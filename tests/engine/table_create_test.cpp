@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "engine/table.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "support/table_files.h"
 #include "support/temp_dir.h"

@@ -32,7 +32,7 @@ class TableFlags : public testing::TableTest {
     file = make_table("t.dbf", {field_spec("NAME", 'C', 8)}, {" one", " two"});
   }
   void TearDown() override {
-    engine_set_lock_wait(nullptr);
+    lock_wait_install(nullptr);
     TableTest::TearDown();
   }
   void set_byte(uint8_t value) {
@@ -75,7 +75,7 @@ TEST_F(TableFlags, WaitsForTheAppendLockOfAnotherProgram) {
   ASSERT_GE(area, 0);
   Child holder({helper_path("table_lock_holder"), file, "0"});
   ASSERT_EQ(holder.read_line(), "locked");
-  engine_set_lock_wait([](const char*, int64_t waited) { return waited < 200; });
+  lock_wait_install([](const char*, int64_t waited) { return waited < 200; });
   failure_clear();
   EXPECT_EQ(table_set_header_flags(area, 0x01), kLockGivenUp);
   EXPECT_EQ(read_file(file)[28], 0);

@@ -16,6 +16,7 @@
 #include "engine/table.h"
 #include "engine/table_header.h"
 #include "platform/failure_reason.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "support/table_files.h"
 
@@ -49,7 +50,7 @@ class TableHeaderTest : public testing::TableTest {
   }
   void TearDown() override {
     file_fault_set(FileFault{});
-    engine_set_lock_wait(nullptr);
+    lock_wait_install(nullptr);
     TableTest::TearDown();
   }
 };
@@ -258,7 +259,7 @@ TEST_F(TableHeaderTest, TheAppendLockOfAnotherProgramIsWaitedFor) {
   ASSERT_GE(area, 0);
   Child appender({helper_path("other_engine_holder"), p, "record", "0"});
   ASSERT_EQ(appender.read_line(), "locked");
-  engine_set_lock_wait([](const char*, int64_t) { return false; });
+  lock_wait_install([](const char*, int64_t) { return false; });
   std::vector<uint8_t> before = read_file(p);
   HeaderFacts f;
   EXPECT_EQ(table_header_facts(area, &f), kLockGivenUp);

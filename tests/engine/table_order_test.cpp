@@ -87,7 +87,7 @@ TEST_F(TableOrderTest, SkipCounts) {
 TEST_F(TableOrderTest, EmptyTable) {
   int area = open_table(0);
   ASSERT_GE(area, 0);
-  for (int (*move)(int) : {table_top, table_bottom}) {
+  for (Move (*move)(int) : {table_top, table_bottom}) {
     table_area(area)->recno = 0;
     EXPECT_EQ(move(area), 3);
     EXPECT_EQ(table_area(area)->recno, -1);
@@ -110,22 +110,22 @@ struct ReverseIndex {
   static inline int32_t entry = 0;  // the index's current entry's record
   static inline int resyncs = 0;
   static inline bool broken = false;
-  static int index_end(int, bool last, int32_t* recno) {
-    if (broken) return -1;
-    if (count == 0) return 3;
+  static Move index_end(int, bool last, int32_t* recno) {
+    if (broken) return kMoveFailed;
+    if (count == 0) return kPastEnd;
     entry = *recno = last ? 1 : count;
-    return 0;
+    return kMoved;
   }
-  static int index_skip(int area, int32_t n, int32_t* recno) {
-    if (broken) return -1;
+  static Move index_skip(int area, int32_t n, int32_t* recno) {
+    if (broken) return kMoveFailed;
     if (entry != *recno) {
       ++resyncs;
       entry = *recno;
     }
     int64_t target = static_cast<int64_t>(entry) - n;
-    if (target < 1 || target > count) return 1;
+    if (target < 1 || target > count) return kRanOut;
     entry = *recno = static_cast<int32_t>(target);
-    return 0;
+    return kMoved;
   }
 };
 

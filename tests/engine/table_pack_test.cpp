@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "engine/progress.h"
+#include "base/bell.h"
+#include "base/progress.h"
 #include "engine/table.h"
 #include "engine/table_order.h"
 #include "engine/table_pack.h"
@@ -73,7 +74,7 @@ class TablePackTest : public ::testing::Test {
   void TearDown() override {
     engine_set_removal_block_bytes(0);
     engine_set_order_hooks(OrderHooks{});
-    engine_set_bell(nullptr);
+    bell_install(nullptr);
     engine_shutdown();
   }
   testing::TempDir dir_;
@@ -199,7 +200,7 @@ TEST_F(TablePackTest, Truncate) {
 TEST_F(TablePackTest, ReadOnlyTableIsLeftAlone) {
   make_identity_table(path_, 10, [](int id) { return id == 2; });
   ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
-  engine_set_bell(Counter::bell);
+  bell_install(Counter::bell);
   Counter::bells = 0;
   int area = table_open(path_);
   ASSERT_GE(area, 0);

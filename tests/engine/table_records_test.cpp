@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/bell.h"
 #include "engine/table.h"
 #include "platform/clock.h"
 #include "support/table_files.h"
@@ -31,10 +32,10 @@ class TableRecordsTest : public testing::TableTest {
   void SetUp() override {
     TableTest::SetUp();
     bells = 0;
-    engine_set_bell(count_bell);
+    bell_install(count_bell);
   }
   void TearDown() override {
-    engine_set_bell(nullptr);
+    bell_install(nullptr);
     TableTest::TearDown();
   }
   // A table of one C6 field with the given records, opened.
@@ -161,13 +162,13 @@ TEST_F(TableRecordsTest, AReadOnlyTableRingsTheBellAndWritesNothing) {
 }
 
 TEST_F(TableRecordsTest, TheDefaultBellIsByteSevenOnStandardOutput) {
-  engine_set_bell(nullptr);
+  bell_install(nullptr);
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   fflush(stdout);
   int saved = dup(1);
   dup2(pipe_fds[1], 1);
-  engine_bell();
+  bell_ring();
   dup2(saved, 1);
   close(saved);
   close(pipe_fds[1]);

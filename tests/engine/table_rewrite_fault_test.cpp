@@ -22,6 +22,7 @@
 #include "engine/table_order.h"
 #include "engine/table_pack.h"
 #include "platform/failure_reason.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "support/identity_table.h"
 #include "support/temp_dir.h"

@@ -101,7 +101,7 @@ class TableSharingTest : public testing::TableTest {
 
  public:
   void TearDown() override {
-    engine_set_lock_wait(nullptr);
+    lock_wait_install(nullptr);
     holders.clear();
     TableTest::TearDown();
   }
@@ -359,7 +359,7 @@ TEST_F(TableSharingTest, AWaitGivenUpFailsWithWhatItMet) {
       {"whole file", {"record", "5"}, [](int area) { return table_lock(area, -1, true); },
        file + " is locked by another program", "Another program holds the table"},
   };
-  engine_set_lock_wait(logging_wait);
+  lock_wait_install(logging_wait);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     wait_log = WaitLog{};

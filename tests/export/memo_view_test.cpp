@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "engine/field_access.h"
 #include "engine/memo_create.h"
 #include "engine/memo_kind.h"
@@ -23,6 +22,7 @@
 #include "export/memo_view.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 #include "support/main_screen_driver.h"
 #include "support/memo_tables.h"
 #include "support/table_files.h"

@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "commands/filter_command.h"
-#include "core/main_screen.h"
 #include "engine/memo_kind.h"
 #include "engine/table.h"
 #include "export/record_walk.h"
 #include "export/table_export.h"
 #include "platform/display.h"
 #include "platform/failure_reason.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "platform/key_codes.h"
+#include "session/view_state.h"
 #include "support/fpt_files.h"
 #include "support/main_screen_driver.h"
 #include "support/memo_tables.h"

@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "commands/filter_command.h"
-#include "core/globals.h"
-#include "core/main_screen.h"
 #include "engine/table.h"
 #include "export/record_walk.h"
 #include "export/text_export.h"
 #include "platform/display.h"
 #include "platform/failure_reason.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
+#include "session/view_state.h"
 #include "support/main_screen_driver.h"
 #include "support/temp_dir.h"
 

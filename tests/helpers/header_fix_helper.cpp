@@ -13,6 +13,7 @@
 
 #include "engine/table.h"
 #include "engine/table_header.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 
 int main(int argc, char** argv) {

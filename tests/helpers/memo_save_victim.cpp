@@ -15,6 +15,7 @@
 
 #include "engine/memo_save.h"
 #include "engine/table.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 
 int main(int argc, char** argv) {

@@ -52,9 +52,11 @@ int main(int argc, char** argv) {
     handle = ntx_open(index);
     if (handle < 0) return 3;
   }
-  if (fault == "kill") file_fault_arm(at, kFaultKill, 0);
-  else if (fault == "full") file_fault_arm(at, kFaultDiskFull, ENOSPC);
-  else if (fault == "eio") file_fault_arm(at, kFaultFailOnce, EIO);
+  if (fault == "kill") file_fault_set({.first = at, .kill = true, .deletes = true});
+  else if (fault == "full")
+    file_fault_set({.first = at, .count = 0, .error_number = ENOSPC, .growth_only = true,
+                    .deletes = true});
+  else if (fault == "eio") file_fault_set({.first = at, .error_number = EIO, .deletes = true});
   else if (fault != "none") return 2;
 
   int result = 0, done = 0;
@@ -88,8 +90,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   table_unlock(area, -1);
-  long long changes = file_fault_changes();
-  file_fault_disarm();
+  long long changes = file_fault_calls();
+  file_fault_set(FileFault{});
   std::printf("result %d changes %lld done %d\n", result, changes, done);
   std::fflush(stdout);
   engine_shutdown();

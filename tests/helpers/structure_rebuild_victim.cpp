@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "engine/table.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "structure/change_structure.h"
 #include "structure/field_table.h"

@@ -20,6 +20,7 @@
 #include "engine/table.h"
 #include "engine/table_insert.h"
 #include "engine/table_pack.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 
 namespace {

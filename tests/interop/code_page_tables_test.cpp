@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "engine/table_code_page.h"
 #include "kit/screen.h"
 #include "platform/code_pages.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 #include "support/headless_screen.h"
 #include "support/main_screen_driver.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lock_wait.h"
+#include "base/lock_wait_hook.h"
 #include "engine/table.h"
 #include "kit/screen.h"
 #include "platform/display.h"
@@ -43,7 +43,7 @@ class LockWaitBoxTest : public ::testing::Test {
     testing::fresh_headless_screen();
     before = screen_snapshot();
   }
-  void TearDown() override { engine_set_lock_wait(nullptr); }
+  void TearDown() override { lock_wait_install(nullptr); }
   std::vector<uint8_t> before;
 };
 
@@ -103,7 +103,7 @@ TEST_F(LockWaitBoxTest, ARealWaitGivenUpWithEsc) {
   ASSERT_EQ(other.read_line(), "locked");
   int area = table_open(file);
   ASSERT_GE(area, 0);
-  engine_set_lock_wait(watching_box);
+  lock_wait_install(watching_box);
   shown.clear();
   ASSERT_EQ(table_go(area, 2), 0);
   testing::set_record(area, testing::identity_record(20, false));

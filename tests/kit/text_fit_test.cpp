@@ -62,5 +62,29 @@ TEST(TextFit, LineWithAPath) {
   EXPECT_EQ(line.size(), 12u) << line;
 }
 
+TEST(TextFit, MessagesBreakAtBlanksOrWidenTheBox) {
+  struct Case {
+    const char* text;
+    const char* broken;
+  } cases[] = {
+      {"Record not written\nNo space left on device", "Record not written\nNo space left on device"},
+      {"The index /data/people.ntx could not be updated and is set aside",
+       "The index /data/people.ntx could not\nbe updated and is set aside"},
+      {"averyveryveryverylongwordthatcannotbebrokenatall",
+       "averyveryveryverylongwordthatcannotb\neb" "rokenatall"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fit_message(c.text), c.broken) << c.text;
+
+  int left = 0, right = 0;
+  EXPECT_FALSE(widened_message_columns(38, &left, &right));
+  EXPECT_EQ(left, kMessageLeft);
+  EXPECT_EQ(right, kMessageRight);
+  EXPECT_TRUE(widened_message_columns(48, &left, &right));  // the exclusive-use refusal
+  EXPECT_EQ(right - left, 57);
+  EXPECT_EQ(left, 11);
+  EXPECT_FALSE(widened_message_columns(71, &left, &right)) << "too long for the screen";
+  EXPECT_EQ(longest_line("ab\nabcde\nabc"), 5);
+}
+
 }  // namespace
 }  // namespace kovu

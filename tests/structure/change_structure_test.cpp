@@ -1,6 +1,7 @@
 // Change structure: every conversion of the conversion rules over a table holding a
 // field of every type, checked byte by byte and through an independent reader; deleted
 // records, the confirmation, Esc and its question, memo files, the work table.
+#include "platform/file_faults.h"
 #include "structure/change_structure.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/globals.h"
 #include "engine/table.h"
 #include "kit/screen.h"
 #include "platform/display.h"
 #include "platform/file_io.h"
 #include "platform/key_codes.h"
 #include "platform/work_file.h"
+#include "session/session.h"
 #include "structure/field_table.h"
 #include "support/headless_screen.h"
 #include "support/table_files.h"

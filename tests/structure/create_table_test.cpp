@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
-#include "core/jobs.h"
-#include "core/main_screen.h"
-#include "core/startup.h"
+#include "app/jobs.h"
+#include "app/main_screen.h"
+#include "app/startup.h"
 #include "engine/memo_create.h"
 #include "engine/table.h"
 #include "kit/input_field.h"
 #include "kit/screen.h"
-#include "platform/file_io.h"
 #include "platform/display.h"
+#include "platform/file_io.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 #include "structure/field_table.h"
 #include "support/headless_screen.h"
 #include "support/key_steps.h"

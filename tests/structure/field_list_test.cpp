@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "engine/table.h"
+#include "kit/input_field.h"
 #include "kit/palette.h"
 #include "kit/screen.h"
-#include "kit/input_field.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 #include "structure/field_dialog.h"
 #include "structure/field_table.h"
 #include "support/headless_screen.h"

@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "engine/table.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 #include "structure/header_check.h"
 #include "support/headless_screen.h"
 #include "support/key_steps.h"

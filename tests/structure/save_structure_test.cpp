@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "core/globals.h"
 #include "engine/table.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 #include "structure/structure_text.h"
 #include "support/headless_screen.h"
 #include "support/table_files.h"
@@ -113,7 +113,7 @@ TEST_F(SaveStructure, TextReadsBackIntoTheSameStructure) {
 
 TEST_F(SaveStructure, StructureTableAsAnIndependentReaderSeesIt) {
   ASSERT_EQ(write_structure_table(area, dir.file("~lients")), 0);
-  EXPECT_EQ(engine().current_area, area);
+  EXPECT_EQ(engine().selected_area, area);
   std::string out;
   int status = testing::run_command(
       "/usr/bin/python3 -c \"import dbfread\n"

@@ -18,6 +18,7 @@
 
 #include "engine/table.h"
 #include "platform/failure_reason.h"
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "platform/work_file.h"
 #include "structure/change_structure.h"

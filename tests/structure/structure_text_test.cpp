@@ -169,7 +169,7 @@ TEST_F(DescriptionJob, ReportsEveryFailureOnTheConsole) {
   testing::write_file(dir.file("many.txt"), many);
   EXPECT_EQ(run_job(dir.file("many.txt"), nullptr, &created), "Database succesfully created.\n");
   EXPECT_EQ(created, dir.file("many.dbf"));
-  EXPECT_EQ(engine().current_area, -1) << "the job leaves no table open";
+  EXPECT_EQ(engine().selected_area, -1) << "the job leaves no table open";
 }
 
 // A memo field brings its memo file, which the independent readers open; a memo file

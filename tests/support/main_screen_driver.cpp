@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/globals.h"
-#include "core/jobs.h"
+#include "app/jobs.h"
 #include "engine/work_area.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "platform/display.h"
+#include "session/session.h"
 #include "support/headless_screen.h"
 #include "support/temp_dir.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
 #include "support/headless_screen.h"
 #include "support/key_steps.h"
 #include "support/main_screen_driver.h"

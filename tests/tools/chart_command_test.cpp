@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/configuration.h"
-#include "core/globals.h"
-#include "core/main_screen.h"
 #include "engine/table.h"
 #include "platform/display.h"
 #include "platform/display_picture.h"
 #include "platform/key_codes.h"
+#include "session/session.h"
+#include "session/view_state.h"
 #include "support/decoded_image.h"
 #include "support/key_steps.h"
 #include "support/main_screen_driver.h"

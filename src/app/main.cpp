@@ -1,0 +1,4 @@
+// The kovu program.
+#include "app/startup.h"
+
+int main(int argc, char** argv) { return kovu::kovu_main(argc, argv); }

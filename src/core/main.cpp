@@ -1,4 +1,0 @@
-// The kovu program.
-#include "core/startup.h"
-
-int main(int argc, char** argv) { return kovu::kovu_main(argc, argv); }

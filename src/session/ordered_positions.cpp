@@ -1,0 +1,172 @@
+// Positions in the order of the controlling NTX index: position n is the record
+// reached by table_top and n - 1 steps of table_skip.
+//
+// The main screen reads its rows one position after the other, so counting from the
+// top each time would cost a walk of n entries per row. The walk remembers the last
+// position it reached and its record, and moves from there when that is shorter;
+// counting is then still from the top, only done once. The remembered place holds
+// while the index is the same file, its header version (bumped by every change, by
+// this program or another) and the record count are unchanged; the index commands
+// forget it outright, since a rebuilt index may reuse a handle and a version.
+//
+// Every move takes the index lock (reading the header, which tells of other
+// programs' changes) and gives it back at the end, so that other programs can change
+// the index while the screen waits for a key.
+//
+// The position of a record is counted the other way: the index is put on the record's
+// entry (by its key and number) and stepped back to the first entry in one move, which
+// goes page by page rather than entry by entry. The place found is remembered as well.
+#include <climits>
+#include <cstdlib>
+
+#include "session/ordered_positions.h"
+
+#include "engine/ntx.h"
+#include "engine/ntx_format.h"
+#include "engine/table.h"
+#include "engine/table_order.h"
+#include "session/visible_positions.h"
+
+namespace kovu {
+
+namespace {
+
+struct Walk {
+  bool valid = false;
+  int area = -1;
+  int handle = -1;
+  uint64_t table_device = 0, table_inode = 0;
+  uint64_t index_device = 0, index_inode = 0;
+  uint16_t version = 0;
+  int32_t count = 0;
+  int32_t position = 0;
+  int32_t recno = 0;
+};
+
+Walk walk;
+
+bool same_place(const Walk& w, int area, int handle, const WorkArea* wa,
+                const IndexHandle* ix, int32_t count) {
+  return w.valid && w.area == area && w.handle == handle &&
+         w.table_device == wa->file_device && w.table_inode == wa->file_inode &&
+         w.index_device == ix->file_device && w.index_inode == ix->file_inode &&
+         w.version == hdr_version(ix) && w.count == count;
+}
+
+// From the top: on the record, no such position (blank buffer), or failed.
+Move from_top(int area, int32_t n) {
+  Move rc = table_top(area);
+  if (rc == kPastEnd) return kNoRecord;
+  if (rc != kMoved) return kMoveFailed;
+  if (n == 1) return kMoved;
+  rc = table_skip(area, n - 1);
+  if (rc == kPastEnd) return kNoRecord;
+  return rc == kMoved ? kMoved : kMoveFailed;
+}
+
+// From the remembered place: on the record; anything else means start again.
+Move from_remembered(int area, WorkArea* wa, int32_t n) {
+  int32_t d = n - walk.position;
+  if (d == 0 || wa->recno != walk.recno) {
+    // Reading the record again keeps the buffer fresh and gives the skip its start.
+    if (table_go(area, walk.recno) != kMoved) return kMoveFailed;
+    if (d == 0) return kMoved;
+  }
+  return table_skip(area, d) == kMoved ? kMoved : kMoveFailed;
+}
+
+void remember(int area, int handle, int32_t position, int32_t count) {
+  WorkArea* wa = table_area(area);
+  IndexHandle* ix = ntx_handle(handle);
+  if (!wa || !ix || wa->recno <= 0 || position < 1) {
+    walk.valid = false;
+    return;
+  }
+  walk.valid = true;
+  walk.area = area;
+  walk.handle = handle;
+  walk.table_device = wa->file_device;
+  walk.table_inode = wa->file_inode;
+  walk.index_device = ix->file_device;
+  walk.index_inode = ix->file_inode;
+  walk.version = hdr_version(ix);
+  walk.count = count;
+  walk.position = position;
+  walk.recno = wa->recno;
+}
+
+// The position of the entry the index rests on: one more than the entries before it.
+// 0 when the index cannot be read.
+int32_t position_of_entry(int handle) {
+  int32_t moved = ntx_skip(handle, -INT32_MAX);
+  if (moved > 0) return 0;  // a read failure gives back the count asked for, negated
+  return 1 - moved;
+}
+
+}  // namespace
+
+void ordered_positions_forget() { walk.valid = false; }
+
+int32_t ordered_position_of_record(int area, int32_t recno) {
+  WorkArea* wa = table_area(area);
+  if (!wa || wa->order < 0 || recno < 1) return 0;
+  const int handle = wa->order;
+  const int32_t count = table_record_count(area);
+  if (table_go(area, recno) != kMoved) return 0;
+  int32_t position = 0;
+  if (ntx_position_on_record(handle, recno) == kSeekFound) position = position_of_entry(handle);
+  if (ntx_handle(handle)) {
+    remember(area, handle, position, count);
+    ntx_flush(handle);
+  }
+  return position;
+}
+
+int32_t ordered_position_from_key(int area, const unsigned char* key, int32_t recno) {
+  WorkArea* wa = table_area(area);
+  if (!wa || wa->order < 0 || !key) return 0;
+  const int handle = wa->order;
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix) return 0;
+  const int32_t count = table_record_count(area);
+  int32_t position = 0;
+  Seek rc = ntx_find_entry(handle, key, ntx_key_size(handle), recno);
+  bool on_entry = rc >= 0 && rc != kSeekPastEnd && rc != kSeekEqualToEnd;
+  // Above every key, or equal keys up to the end: the last entry is the nearest.
+  if (!on_entry && rc >= 0) on_entry = ntx_bottom(handle) == kMoved;
+  if (on_entry) {
+    int32_t found = ntx_recno(handle);
+    position = found > 0 ? position_of_entry(handle) : 0;
+    if (position > 0 && table_go(area, found) != kMoved) position = 0;
+  }
+  if (ntx_handle(handle)) {
+    remember(area, handle, position, count);
+    ntx_flush(handle);
+  }
+  return position;
+}
+
+Move go_to_ordered_position(int area, int32_t n) {
+  WorkArea* wa = table_area(area);
+  if (!wa || wa->order < 0) return kMoveFailed;
+  if (n < 1) return table_go(area, n);
+  const int handle = wa->order;
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix) return kMoveFailed;
+  if (ntx_lock(handle, true) != kLockGranted) return kMoveFailed;
+  const int32_t count = table_record_count(area);
+  Move rc = kMoveFailed;
+  bool done = false;
+  if (same_place(walk, area, handle, wa, ix, count) &&
+      std::llabs(static_cast<long long>(n) - walk.position) < static_cast<long long>(n) - 1) {
+    done = from_remembered(area, wa, n) == kMoved;
+    if (done) rc = kMoved;
+  }
+  if (!done) rc = from_top(area, n);
+  if (rc == kMoved) remember(area, handle, n, count);
+  else walk.valid = false;
+  if (ntx_handle(handle)) ntx_flush(handle);
+  return rc;
+}
+
+}  // namespace kovu

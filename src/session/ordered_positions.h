@@ -1,0 +1,31 @@
+// Positions in the order of the controlling NTX index: position n is the record
+// reached by table_top and n - 1 steps of table_skip, and the position of a record is
+// counted back from its entry. The walk remembers the last position it reached, so
+// that the main screen, reading its rows one position after the other, does not walk
+// from the top for each (ordered_positions.cpp says when the remembered place holds).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/results.h"
+
+namespace kovu {
+
+// Position n in the order of the area's controlling index: the first key and n - 1
+// steps on.
+Move go_to_ordered_position(int area, int32_t n);
+// The position of record `recno` in the controlling index's order, its entry found by
+// the key the record holds now and its number; the record is left current. 0 when the
+// index has no entry for it (or cannot be read).
+int32_t ordered_position_of_record(int area, int32_t recno);
+// Where an entry that left the controlling index stood (`key` is key-size bytes): the
+// position of the entry of `key` and `recno` when the index holds it, else of the first
+// entry whose key comes after `key`, else of the last entry; that entry's record is
+// left current. 0 when the index is empty or cannot be read.
+int32_t ordered_position_from_key(int area, const unsigned char* key, int32_t recno);
+
+// Forgets the place the ordered walk of the main screen's positions remembers (an
+// index opened, closed, created or rebuilt).
+void ordered_positions_forget();
+
+}  // namespace kovu
