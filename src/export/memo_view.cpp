@@ -172,6 +172,7 @@ int memo_view(int, char* text, int parameter) {
       options.footer = " F3 Edit ";
       options.start_full = full;
       options.ended_full = &full;
+      options.table_text = true;
       int key = view_lines_with(title, kLeft, kRight, kTop, kBottom, pointers.data(),
                                 static_cast<int>(pointers.size()) - 1, options);
       if (key != kKeyF3) break;

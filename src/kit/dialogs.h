@@ -49,6 +49,8 @@ struct ViewLinesOptions {
   const char* footer = nullptr;
   bool start_full = false;
   bool* ended_full = nullptr;
+  // The lines are a table's text, shown in its code page.
+  bool table_text = false;
 };
 // view_lines with those additions: 0 when closed by Enter, Esc or a click, else the
 // end key that closed it. "+" switches between the rectangle and the whole screen.

@@ -21,8 +21,6 @@
 #include "kit/picture.h"
 #include "kit/screen.h"
 #include "kit/window.h"
-#include "platform/code_pages.h"
-#include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
 
@@ -191,25 +189,6 @@ bool companion_editing_key(FormState& s, EditLine& line, int key) {
 // (Ctrl-C, a Ctrl key the terminal passes on) is ignored rather than stored as the
 // glyph its code has on the screen.
 bool is_typed(int key) { return key >= 32 && key <= 255; }
-
-// The byte a typed character stores in the field, -1 when it has none. A table's text
-// takes the character in the page it is shown in; the program's own text, and a code
-// page 866 table, take the code page 866 byte, turned into its Windows Cyrillic code
-// while cp1251_mode is on (a table of code page 866 only).
-int typed_byte(const Field* f, int key) {
-  const int page = shown_text_page();
-  if (f->table_text && page != kScreenCodePage) {
-    char32_t c = key_character();
-    if (!c) c = key < 0x80 ? static_cast<char32_t>(key) : cp866_to_unicode(static_cast<uint8_t>(key));
-    return code_page_from_unicode(page, c);
-  }
-  if (key == kKeyCharacter) return -1;
-  if (!form_companion_keys && cp1251_mode && table_text_page == kScreenCodePage) {
-    if (key >= 0xE0 && key <= 0xEF) key += 0x10;
-    else if (key >= 0x80 && key <= 0xAF) key += 0x40;
-  }
-  return key;
-}
 
 // A fresh number or date is typed anew: the first character replaces the whole value
 // (77 typed over 35 is 77, not 775), as Space blanks it.
@@ -438,7 +417,7 @@ int form_read() {
     } else {
       f = field_get(s.field);
       if (is_typed(key) || key == kKeyCharacter) {
-        key = typed_byte(f, key);
+        key = typed_text_byte(key, f->table_text != 0);
         if (key < 0) {
           bell();
           continue;

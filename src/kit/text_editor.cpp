@@ -50,7 +50,7 @@ struct Editor {
         for (size_t c = 0; c < static_cast<size_t>(cols) && offset + c < s.size(); ++c)
           row_text[c] = s[offset + c];
       }
-      win_write_attr(r, 0, row_text.data(), cols, kEditorAttr);
+      win_write_text_attr(r, 0, row_text.data(), cols, kEditorAttr);
     }
     draw_status();
     win_cursor(static_cast<int>(line - first), static_cast<int>(col - offset));
@@ -172,13 +172,10 @@ struct Editor {
         *save = false;
         return false;
       default:
-        if (k >= 32 && k <= 255) {
-          uint16_t c = k;
-          if (cp1251_mode) {
-            if (c >= 0xE0 && c <= 0xEF) c += 0x10;
-            else if (c >= 0x80 && c <= 0xAF) c += 0x40;
-          }
-          type(static_cast<unsigned char>(c));
+        if ((k >= 32 && k <= 255) || k == kKeyCharacter) {
+          int c = typed_text_byte(k, true);
+          if (c < 0) display_bell();
+          else type(static_cast<unsigned char>(c));
         }
         break;
     }
@@ -217,8 +214,10 @@ int edit_text_lines(const char* title, int top, int left, int bottom, int right,
   for (;;) {
     e.keep_cursor_shown();
     e.draw();
+    key_accept_characters(true);
     input_wait();
     int k = press_button(close_box, 1);
+    key_accept_characters(false);
     if (k < 0) continue;
     if (e.key(static_cast<uint16_t>(k), &save)) continue;
     if (save || !e.changed) break;

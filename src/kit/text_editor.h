@@ -1,5 +1,6 @@
-// A multi-line text editor in a framed window, for memo texts: lines of bytes (code
-// page 866, any byte but the line break kept as it is), edited in insert mode.
+// A multi-line text editor in a framed window, for memo texts: lines of bytes in the
+// table's code page (shown and typed as the table's text is; any byte but the line
+// break kept as it is), edited in insert mode.
 //
 // Keys: the cursor keys; Home and End to the ends of the line; Ctrl-Home and Ctrl-End
 // to the ends of the text; PgUp and PgDn by a window's height; Enter splits the line at

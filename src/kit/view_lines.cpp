@@ -26,6 +26,7 @@ struct Viewer {
   int thumb_row = -1;
   int ok_row = 0, ok_col = 0;
   const char* footer = nullptr;
+  bool table_text = false;
 };
 
 const char* line_at(const Viewer& v, int i) {
@@ -40,7 +41,8 @@ void show_line(const Viewer& v, int row, int index) {
   const char* s = line_at(v, index);
   int len = static_cast<int>(std::strlen(s));
   for (int c = 0; c < w->width && v.offset + c < len; ++c) text[c] = s[v.offset + c];
-  win_write_n(row, 0, text.data(), w->width);
+  if (v.table_text) win_write_text(row, 0, text.data(), w->width);
+  else win_write_n(row, 0, text.data(), w->width);
 }
 
 void show_page(Viewer& v) {
@@ -101,6 +103,7 @@ int view_lines_with(const char* title, int left, int right, int top, int bottom,
                     const char* const* lines, int last_index, const ViewLinesOptions& options) {
   Viewer v;
   v.footer = options.footer;
+  v.table_text = options.table_text;
   v.lines = lines;
   v.n = last_index + 1 < 0 ? 0 : last_index + 1;
   v.top = top;

@@ -23,6 +23,7 @@
 #include "platform/display.h"
 #include "platform/key_codes.h"
 #include "session/session.h"
+#include "support/headless_screen.h"
 #include "support/main_screen_driver.h"
 #include "support/memo_tables.h"
 #include "support/table_files.h"
@@ -314,6 +315,51 @@ TEST_F(MemoViewTest, ReadOnlyMemoFilesAreRefused) {
                    [&] { keys({F(10)}); }});
   EXPECT_NE(refused.find("read-only"), std::string::npos) << refused;
   EXPECT_EQ(stored_memo(table, 1), "fixed");
+}
+
+// A memo is the table's text: a table marked as code page 1250 shows its memo in that
+// page in the viewer and in the editor, and what is typed is stored in that page (a
+// character the page cannot hold sounds the bell and is left out).
+TEST_F(MemoViewTest, TheMemoIsShownAndTypedInTheTablesCodePage) {
+  const std::string lodz = "\xA3\xF3" "d\x9F";  // "Łódź" in code page 1250
+  std::string table = memo_table(dir.file("page.dbf"), {lodz});
+  {
+    FILE* f = std::fopen(table.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, 29, SEEK_SET), 0);
+    ASSERT_EQ(std::fputc(0xC8, f), 0xC8);  // the language mark of code page 1250
+    std::fclose(f);
+  }
+  auto shown_anywhere = [](const std::string& utf8) {
+    for (int r = 0; r < 25; ++r)
+      if (testing::screen_characters(r, 0, 80).find(utf8) != std::string::npos) return true;
+    return false;
+  };
+  bool in_viewer = false, in_editor = false;
+  int bells = 0;
+  run_main_screen(table, 1,
+                  {[&] { keys({F(3), kKeyDown}); },
+                   [&] {
+                     in_viewer = shown_anywhere("\u0141\u00F3d\u017A");
+                     keys({F(3)});
+                   },
+                   [&] {
+                     in_editor = shown_anywhere("\u0141\u00F3d\u017A");
+                     bells = headless_bells();
+                     keys({kKeyEnd});
+                     headless_push_bytes("\u017C\u0416");  // ż is in the page, Ж is not
+                     keys({F(2)});
+                   },
+                   [&] {
+                     bells = headless_bells() - bells;
+                     keys({kKeyEsc});
+                   },
+                   [&] { keys({kKeyEsc}); },
+                   [&] { keys({F(10)}); }});
+  EXPECT_TRUE(in_viewer) << "the viewer shows the page's characters";
+  EXPECT_TRUE(in_editor) << "the editor shows them too";
+  EXPECT_EQ(bells, 1) << "the character the page cannot hold";
+  EXPECT_EQ(stored_memo(table, 1), lodz + "\xBF") << "ż stored as its code page 1250 byte";
 }
 
 }  // namespace
