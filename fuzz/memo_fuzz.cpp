@@ -1,7 +1,8 @@
 // Fuzz target for memo blocks: the input becomes both the DBT and the FPT file of a
 // small table whose records point at blocks 1, 2 and a block far past any file, and
-// every memo is read with buffers of several sizes. Nothing may crash, read or write
-// outside a buffer, or leave a memo file open.
+// every memo is read with buffers of several sizes, read whole (as a DBT and as an FPT)
+// with a cap, and measured as the in-place rule measures it. Nothing may crash, read or
+// write outside a buffer, hand back more than the cap, or leave a memo file open.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,10 @@
 #include <string>
 
 #include "engine/field_access.h"
+#include "engine/memo_blocks.h"
 #include "engine/memo_file.h"
+#include "engine/memo_kind.h"
+#include "engine/memo_text.h"
 #include "engine/table.h"
 #include "support/fuzz_fixture.h"
 
@@ -61,6 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     table_go(area, r);
     if (memo_read_fpt(notes, view) > kFptViewBytes) std::abort();
   }
+  for (unsigned char version : {0x83, 0x8B, 0xF5}) {
+    table_area(area)->header[0] = version;
+    MemoSource source;
+    if (memo_source_open(area, &source) == kMemoRead) {
+      for (uint32_t block : {1u, 2u, 3u, 900000u, 0xFFFFFFFFu}) {
+        uint64_t bytes = 0;
+        memo_extent(source.fd, source.kind, source.block_size, block, &bytes);
+      }
+      memo_source_close(&source);
+    }
+    for (int32_t r = 1; r <= 4; ++r) {
+      table_go(area, r);
+      MemoText text;
+      if (memo_text_read(area, 1, table_area(area)->record, 300, &text) == kMemoRead &&
+          (text.bytes.size() > 300 || text.cut != (text.full_length > text.bytes.size())))
+        std::abort();
+    }
+  }
+  table_area(area)->header[0] = 0x83;
   if (table_close(area) != 0) std::abort();
   return 0;
 }

@@ -1,7 +1,5 @@
-// The main screen's commands that the program itself provides, and those whose part
-// of the program is not built yet (each a stand-in that takes its key and does
-// nothing). The commands of the other parts are declared by those parts
-// (commands/, structure/, tools/).
+// The main screen's commands that the program itself provides. The commands of the
+// other parts are declared by those parts (commands/, structure/, tools/, export/).
 #pragma once
 
 #include "session/command_call.h"
@@ -10,10 +8,8 @@ namespace kovu {
 
 void run_field_list(CommandCall&);       // F2: " Field Information ", found = field
 void run_shell(CommandCall&);            // Ctrl-F2
-void run_save_text(CommandCall&);        // Alt-F1
 void run_table_picker(CommandCall&);     // Alt-F2 and the open cycle: new_table
 void run_calendar(CommandCall&);         // Alt-F4
-void run_save_table(CommandCall&);       // Alt-F5
 void run_companion(CommandCall&);        // Alt-F6
 void run_date_now_toggle(CommandCall&);  // Ctrl-D
 

@@ -20,6 +20,7 @@
 #include "commands/search_command.h"
 #include "commands/table_info.h"
 #include "commands/zap_pack_command.h"
+#include "export/save_records.h"
 #include "kit/palette.h"
 #include "kit/window.h"
 #include "platform/key_codes.h"

@@ -17,6 +17,7 @@
 #include "commands/write_report.h"
 #include "engine/field_access.h"
 #include "engine/table.h"
+#include "export/memo_view.h"
 #include "kit/calendar.h"
 #include "kit/dialogs.h"
 #include "kit/field_input_setup.h"
@@ -36,10 +37,6 @@ namespace {
 
 constexpr uint32_t kMemoInputAttr = 0x1E;
 constexpr uint16_t kKeyF2 = function_key(2, 0);
-
-// The last form's memo inputs and the record they belong to.
-std::vector<int32_t> memo_fields;
-int32_t memo_record = 0;
 
 // The click zones every input gets: the F2 cell of the key bar saves, the close box
 // gives the form up. They must outlive form_read, which keeps pointers to them.
@@ -83,8 +80,7 @@ void finish_input(int area, int index, int slot) {
   }
   if (input && input->type == 'T') field_picture(record_datetime_picture());
   if (f.type == 'M') {
-    int ordinal = static_cast<int>(memo_fields.size());
-    memo_fields.push_back(make_field_ref(area, index));
+    int ordinal = memo_view_add(make_field_ref(area, index));
     field_on_enter(memo_view, memo_action_parameter(area, ordinal));
   }
   field_zones(form_zones, 2);
@@ -191,12 +187,9 @@ int memo_action_parameter(int area, int ordinal) {
   return kind + (ordinal & 0xFF);
 }
 
-int form_memo_count() { return static_cast<int>(memo_fields.size()); }
-int32_t form_memo_field(int ordinal) {
-  if (ordinal < 0 || ordinal >= static_cast<int>(memo_fields.size())) return -1;
-  return memo_fields[static_cast<size_t>(ordinal)];
-}
-int32_t form_memo_record() { return memo_record; }
+int form_memo_count() { return memo_view_count(); }
+int32_t form_memo_field(int ordinal) { return memo_view_field(ordinal); }
+int32_t form_memo_record() { return memo_view_record(); }
 
 int edit_record(int first_shown, int32_t position, int32_t recno_shown) {
   const ScreenGeometry& g = screen_geometry;
@@ -222,8 +215,8 @@ int edit_record(int first_shown, int32_t position, int32_t recno_shown) {
   if (mouse_present) scr_put(g.top + 1, g.left + 1, kCloseBox, 3, colour(kColourMainFrame), 0);
   cursor_shape(6, 7);
   set_zones();
-  memo_fields.clear();
-  memo_record = append ? table_record_count(area) + 1 : recno;
+  memo_view_forget();
+  memo_view_set_record(append ? table_record_count(area) + 1 : recno, !append);
 
   if (record_view) {
     if (append) draw_record_view(area, first_shown);  // the blank record under the inputs
@@ -233,7 +226,7 @@ int edit_record(int first_shown, int32_t position, int32_t recno_shown) {
     add_browse_inputs(area);
   }
 
-  set_key_label(1, 5, memo_fields.empty() ? nullptr : "Mptred");
+  set_key_label(1, 5, memo_view_count() == 0 ? nullptr : "Mptred");
   draw_key_bar(1);
   win_select(main_window);
   const int key = form_read();

@@ -2,9 +2,10 @@
 // column of the record view, or the visible fields of the current browse row), edited
 // in place in the area's record buffer and written back with F2 or Enter.
 //
-// The memo bookkeeping is what the memo viewer reads while the form is up: the memo
-// inputs' field references in the order the form added them, and the record number
-// being edited (for its title). It stays until the next form replaces it.
+// The memo bookkeeping is what the memo viewer (export/memo_view.h) reads while the
+// form is up: the memo inputs' field references in the order the form added them, and
+// the record number being edited (for its title). It stays until the next form
+// replaces it.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +33,5 @@ int form_memo_count();
 // The FieldRef of memo input `ordinal`, -1 when there is none.
 int32_t form_memo_field(int ordinal);
 int32_t form_memo_record();
-
-// The memo viewer: the on_enter function of memo inputs, with the memo action
-// parameter as its argument.
-int memo_view(int field, char* text, int parameter);
 
 }  // namespace kovu

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "commands/record_buffer.h"
+#include "base/owned_buffer.h"
 #include "commands/record_insert.h"
 #include "commands/write_report.h"
 #include "engine/table.h"
@@ -22,7 +23,7 @@ namespace kovu {
 
 namespace {
 
-unsigned char* buffer_bytes = nullptr;
+OwnedArray<unsigned char> buffer_bytes;
 int buffer_length = 0;
 
 }  // namespace
@@ -30,8 +31,7 @@ int buffer_length = 0;
 bool buffer_full() { return buffer_bytes != nullptr; }
 
 void buffer_clear() {
-  delete[] buffer_bytes;
-  buffer_bytes = nullptr;
+  buffer_bytes.reset();
   buffer_length = 0;
 }
 
@@ -39,15 +39,14 @@ void run_buffer_put(CommandCall& call) {
   int area = current_area;
   if (call.recno < 1 || table_go(area, call.recno) != kMoved) return;
   WorkArea* wa = table_area(area);
-  unsigned char* bytes = new (std::nothrow) unsigned char[wa->record_length];
+  OwnedArray<unsigned char> bytes = owned_array<unsigned char>(wa->record_length);
   if (!bytes) {
     message_box(10, 15, 15, 60, colour(kColourError), "!Out of memory!",
                 "Don't put current record to buffer");
     return;
   }
-  std::memcpy(bytes, wa->record, wa->record_length);
-  delete[] buffer_bytes;
-  buffer_bytes = bytes;
+  std::memcpy(bytes.get(), wa->record, wa->record_length);
+  buffer_bytes = std::move(bytes);
   buffer_length = wa->record_length;
   message_box(10, 15, 15, 60, colour(kColourInformation), "", "Put current record to buffer");
   call.done = true;
@@ -66,20 +65,19 @@ void run_buffer_place(CommandCall& call) {
   const int32_t current = call.recno;
   if (current < 1 || table_go(area, current) != kMoved) return;
   WorkArea* wa = table_area(area);
-  unsigned char* record = new (std::nothrow) unsigned char[wa->record_length];
+  OwnedArray<unsigned char> record = owned_array<unsigned char>(wa->record_length);
   if (!record) return;
-  std::memset(record, ' ', wa->record_length);
-  std::memcpy(record, buffer_bytes,
+  std::memset(record.get(), ' ', wa->record_length);
+  std::memcpy(record.get(), buffer_bytes.get(),
               buffer_length < wa->record_length ? buffer_length : wa->record_length);
   if (answer == 2) {
-    std::memcpy(wa->record, record, wa->record_length);
+    std::memcpy(wa->record, record.get(), wa->record_length);
     int rc = table_write_record(area, current);
     if (rc < 0) show_failure("Record not written");
     else if (rc == kRecordWrittenIndexStale) show_index_set_aside(area, "Record written");
   } else {
-    record_insert(answer == 1 ? current : current + 1, record);
+    record_insert(answer == 1 ? current : current + 1, record.get());
   }
-  delete[] record;
   call.done = true;
 }
 

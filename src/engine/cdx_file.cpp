@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/slot_buffers.h"
 #include "base/text_routines.h"
 #include "engine/cdx_internal.h"
 #include "engine/expr.h"
@@ -69,6 +70,9 @@ std::string cdx_path(const std::string& name) {
   return resolve_name_case(name_with_extension(name, ".CDX"));
 }
 
+// The files' names, owned per file slot.
+SlotBuffers file_names;
+
 void free_file_slot(int slot) {
   CdxFile* f = cdx_file_raw(slot);
   if (!f) return;
@@ -85,7 +89,7 @@ void free_file_slot(int slot) {
     delete f->state;
   }
   if (f->handle >= 0) file_close(f->handle);
-  std::free(f->name);
+  file_names.drop(slot, 0);
   std::memset(reinterpret_cast<unsigned char*>(f) + sizeof(PoolLinks), 0,
               sizeof(CdxFile) - sizeof(PoolLinks));
   f->handle = -1;
@@ -354,13 +358,12 @@ int cdx_open_path(const std::string& path, int area) {
   CdxFile* f = cdx_file_raw(slot);
   f->handle = -1;
   f->area = static_cast<int16_t>(area);
-  f->name = static_cast<char*>(std::malloc(path.size() + 1));
+  f->name = file_names.copy_text(slot, 0, path);
   f->state = new CdxFileState;
   if (!f->name) {
     free_file_slot(slot);
     return -1;
   }
-  std::memcpy(f->name, path.c_str(), path.size() + 1);
   bool read_only = false;
   f->handle = file_open_shared(path, kOpenExisting, &read_only);
   f->read_only = read_only;

@@ -33,7 +33,7 @@ int engine_start(int areas, int index_handles, int page_buffers, int work_buffer
   }
   state.page_buffers.max_bytes = kPagePoolMaxBytes;
   if (work_buffer_size < 1) work_buffer_size = 1;
-  state.work_buffer = static_cast<unsigned char*>(std::calloc(1, work_buffer_size));
+  state.work_buffer = owned_zeroed<unsigned char>(static_cast<size_t>(work_buffer_size));
   if (!state.work_buffer) {
     pool_destroy(state.areas);
     pool_destroy(state.index_handles);
@@ -59,8 +59,7 @@ void engine_shutdown() {
       break;
     }
   }
-  std::free(state.work_buffer);
-  state.work_buffer = nullptr;
+  state.work_buffer.reset();
   state.work_buffer_size = 0;
   pool_destroy(state.areas);
   pool_destroy(state.index_handles);

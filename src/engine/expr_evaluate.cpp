@@ -217,7 +217,7 @@ const unsigned char* expr_evaluate(const unsigned char* form) {
   int area = (area_number >= 0 && area_number < 32768) ? static_cast<int>(area_number) : -1;
 
   int previous = e.selected_area;
-  ExprMachine m{e.work_buffer, e.work_buffer_size, form + 11 + form[10]};
+  ExprMachine m{e.work_buffer.get(), e.work_buffer_size, form + 11 + form[10]};
   m.cached = table_area(area);
   m.cached_area = area;
   if (m.cached) e.selected_area = area;

@@ -7,6 +7,7 @@
 
 #include "base/byte_order.h"
 #include "engine/memo_file.h"
+#include "engine/memo_kind.h"
 #include "engine/table.h"
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
@@ -52,35 +53,56 @@ int fpt_read_header(int fd, FptHeader* header) {
   return 0;
 }
 
-int fpt_append(int fd, uint32_t type, const void* data, size_t length, uint32_t* block) {
-  if (length > kLargestMemo) return -1;
-  if (lock_region(fd, kLockBase, 1, true) != kLockGranted) return -1;
+bool fpt_block_image(uint32_t type, const void* data, size_t length, uint32_t block_size,
+                     std::vector<unsigned char>* image) {
+  if (length > kLargestMemo || block_size == 0) return false;
+  const uint64_t bs = block_size;
+  uint64_t blocks = (8 + length + bs - 1) / bs;
+  image->assign(static_cast<size_t>(blocks * bs), 0);
+  put_be32(image->data(), type);
+  put_be32(image->data() + 4, static_cast<uint32_t>(length));
+  if (length) std::memcpy(image->data() + 8, data, length);
+  return true;
+}
+
+uint64_t fpt_next_block(const FptHeader& header, int64_t file_end) {
+  const uint64_t bs = header.block_size;
+  uint64_t end = file_end > 0 ? (static_cast<uint64_t>(file_end) + bs - 1) / bs : 0;
+  return std::max<uint64_t>({header.next_free, fpt_first_block(header.block_size), end});
+}
+
+int fpt_write_next_free(int fd, uint32_t next_free) {
+  unsigned char next[4];
+  put_be32(next, next_free);
+  return file_write_at(fd, 0, next, 4) == 4 ? 0 : -1;
+}
+
+int fpt_append_locked(int fd, uint32_t type, const void* data, size_t length, uint32_t* block) {
   FptHeader header;
   int64_t file_end = file_length(fd);
-  int rc = -1;
-  if (file_end >= 0 && fpt_read_header(fd, &header) == 0) {
-    const uint64_t bs = header.block_size;
-    uint64_t at = std::max<uint64_t>({header.next_free, fpt_first_block(header.block_size),
-                                      (static_cast<uint64_t>(file_end) + bs - 1) / bs});
-    uint64_t blocks = (8 + length + bs - 1) / bs;
-    if ((at + blocks) * bs <= 0xFFFFFFFFull && at + blocks <= 0xFFFFFFFFull) {
-      std::vector<unsigned char> image(static_cast<size_t>(blocks * bs), 0);
-      put_be32(image.data(), type);
-      put_be32(image.data() + 4, static_cast<uint32_t>(length));
-      if (length) std::memcpy(image.data() + 8, data, length);
-      unsigned char next[4];
-      put_be32(next, static_cast<uint32_t>(at + blocks));
-      if (file_write_at(fd, static_cast<int64_t>(at * bs), image.data(), image.size()) ==
-              static_cast<int64_t>(image.size()) &&
-          file_write_at(fd, 0, next, 4) == 4) {
-        *block = static_cast<uint32_t>(at);
-        rc = 0;
-      }
-    } else {
-      failure_note("the memo file has reached its largest size");
-    }
+  if (file_end < 0 || fpt_read_header(fd, &header) != 0) return -1;
+  const uint64_t bs = header.block_size;
+  uint64_t at = fpt_next_block(header, file_end);
+  std::vector<unsigned char> image;
+  if (!fpt_block_image(type, data, length, header.block_size, &image)) return -1;
+  uint64_t blocks = image.size() / bs;
+  if ((at + blocks) * bs > 0xFFFFFFFFull || at + blocks > 0xFFFFFFFFull) {
+    failure_note("the memo file has reached its largest size");
+    return -1;
   }
-  unlock_region(fd, kLockBase, 1);
+  if (file_write_at(fd, static_cast<int64_t>(at * bs), image.data(), image.size()) !=
+          static_cast<int64_t>(image.size()) ||
+      fpt_write_next_free(fd, static_cast<uint32_t>(at + blocks)) != 0)
+    return -1;
+  *block = static_cast<uint32_t>(at);
+  return 0;
+}
+
+int fpt_append(int fd, uint32_t type, const void* data, size_t length, uint32_t* block) {
+  if (length > kLargestMemo) return -1;
+  if (memo_file_lock(fd, "the memo file") != kLockGranted) return -1;
+  int rc = fpt_append_locked(fd, type, data, length, block);
+  memo_file_unlock(fd);
   return rc;
 }
 
@@ -128,17 +150,7 @@ uint32_t fpt_field_block(int area, int field, const unsigned char* record) {
   const unsigned char* p = record + f.offset;
   if (f.length == 4)
     return get_le32(p);
-  uint64_t n = 0;
-  bool digits = false;
-  for (int i = 0; i < f.length; ++i) {
-    unsigned char c = p[i];
-    if (c == ' ' && !digits) continue;
-    if (c < '0' || c > '9') break;
-    digits = true;
-    n = n * 10 + (c - '0');
-    if (n > 0xFFFFFFFFull) return 0;
-  }
-  return static_cast<uint32_t>(n);
+  return memo_block_from_text(p, f.length);
 }
 
 void fpt_field_store(int area, int field, uint32_t block, unsigned char* record) {
@@ -146,14 +158,10 @@ void fpt_field_store(int area, int field, uint32_t block, unsigned char* record)
   const FieldDesc& f = table_area(area)->fields[field];
   unsigned char* p = record + f.offset;
   if (f.length == 4) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((block >> (8 * i)) & 0xFF);
+    put_le32(p, block);
     return;
   }
-  std::memset(p, ' ', f.length);
-  if (block == 0) return;
-  std::string digits = std::to_string(block);
-  if (digits.size() > f.length) return;
-  std::memcpy(p + f.length - digits.size(), digits.data(), digits.size());
+  memo_block_to_text(block, p, f.length);
 }
 
 int fpt_store_memo(int area, int field, const void* text, size_t length) {

@@ -11,7 +11,8 @@
 // Appending writes the block first and the advanced next-free pointer after it, so a
 // kill in between leaves the new block unreferenced and the file as it was. A block
 // never goes below the end of the file, whatever the header says, so no pointer that
-// another program left behind can make an append overwrite a memo.
+// another program left behind can make an append overwrite a memo. Appends hold the
+// memo file lock (memo_kind.h) from reading the header to writing it.
 //
 // Memo fields: 10 characters holding the block number as right-aligned digits, or (in
 // Visual FoxPro tables, 4-byte memo fields) the block number as 32 bits little-endian.
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kovu {
 
@@ -41,6 +43,17 @@ int fpt_read_header(int fd, FptHeader* header);
 uint32_t fpt_first_block(uint32_t block_size);
 // Appends a memo under the file's lock. 0 with *block set, or -1.
 int fpt_append(int fd, uint32_t type, const void* data, size_t length, uint32_t* block);
+// The same for a caller that holds the memo file lock already.
+int fpt_append_locked(int fd, uint32_t type, const void* data, size_t length, uint32_t* block);
+// The bytes of a memo as it is stored: type, length and text, padded with zeros to
+// whole blocks. False when the text is too long for the format.
+bool fpt_block_image(uint32_t type, const void* data, size_t length, uint32_t block_size,
+                     std::vector<unsigned char>* image);
+// The block where the next memo goes: past the header, the next-free pointer and the
+// end of the file.
+uint64_t fpt_next_block(const FptHeader& header, int64_t file_end);
+// Writes the next-free pointer. 0 or -1.
+int fpt_write_next_free(int fd, uint32_t next_free);
 // Reads the memo at a block: 0 with its type and bytes, -1 when the block or its
 // length do not lie within the file.
 int fpt_read_block(int fd, uint32_t block_size, uint32_t block, uint32_t* type, std::string* data);

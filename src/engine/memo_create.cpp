@@ -4,6 +4,8 @@
 #include <cerrno>
 
 #include "base/byte_order.h"
+#include "engine/dbt_write.h"
+#include "engine/fpt_write.h"
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
@@ -84,6 +86,44 @@ int table_create_with_memo(const std::string& name, int field_count, const Field
     // The old table's memo texts belong to records that are gone.
     if (!memo && file_exists(memo_dbt_path(made))) file_delete(memo_dbt_path(made));
     if (file_exists(memo_fpt_path(made))) file_delete(memo_fpt_path(made));
+  }
+  return area;
+}
+
+int table_create_with_memo_kind(const std::string& name, int field_count, const FieldSpec* fields,
+                                bool must_be_new, MemoKind kind, uint32_t block_size) {
+  bool memo = fields && fields_have_memo(field_count, fields);
+  if (!memo || kind == MemoKind::kDbt3) return table_create_with_memo(name, field_count, fields, must_be_new);
+  std::string path = name_with_extension(name, ".DBF");
+  auto memo_of = [kind](const std::string& table) {
+    return kind == MemoKind::kFpt ? memo_fpt_path(table) : memo_dbt_path(table);
+  };
+  if (must_be_new && !path.empty() && file_exists(memo_of(path))) {
+    failure_note_errno(EEXIST);
+    return -1;
+  }
+  int area = table_create(name, field_count, fields, must_be_new);
+  if (area < 0) return -1;
+  WorkArea* wa = table_area(area);
+  const std::string made = wa->name;
+  const unsigned char version = kind == MemoKind::kFpt ? 0xF5 : 0x8B;
+  bool ok = file_write_at(wa->handle, 0, &version, 1) == 1;
+  if (ok) {
+    wa->header[0] = version;
+    // Memo files of a table that stood here belong to records that are gone.
+    for (const std::string& old : {memo_dbt_path(made), memo_fpt_path(made)})
+      if (file_exists(old)) file_delete(old);
+    ok = kind == MemoKind::kFpt
+             ? fpt_create(memo_fpt_path(made), static_cast<int>(block_size)) == 0
+             : dbt_create(memo_dbt_path(made), kind, block_size, last_component(made)) == 0;
+  }
+  if (!ok) {
+    std::string reason = failure_reason();
+    if (reason.empty()) reason = "the memo file could not be made";
+    table_close(area);
+    file_delete(made);
+    failure_note(reason);
+    return -1;
   }
   return area;
 }

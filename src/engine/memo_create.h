@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "engine/memo_kind.h"
 #include "engine/table.h"
 
 namespace kovu {
@@ -41,5 +42,10 @@ int memo_create_empty(const std::string& table_path, bool replace);
 // afresh.
 int table_create_with_memo(const std::string& name, int field_count, const FieldSpec* fields,
                            bool must_be_new);
+// The same with a memo file of the given kind for a table with memo fields: dBASE III
+// (the empty DBT above, version byte 0x83), dBASE IV (a DBT of `block_size` blocks,
+// version byte 0x8B) or FoxPro (an FPT of `block_size` blocks, version byte 0xF5).
+int table_create_with_memo_kind(const std::string& name, int field_count, const FieldSpec* fields,
+                                bool must_be_new, MemoKind kind, uint32_t block_size);
 
 }  // namespace kovu

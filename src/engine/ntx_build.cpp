@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "base/owned_buffer.h"
 #include "base/text_routines.h"
 #include "engine/expr.h"
 #include "engine/lock_wait.h"
@@ -160,15 +161,15 @@ class Sorter {
   ~Sorter() { discard(); }
 
   bool start() {
-    entries_ = static_cast<unsigned char*>(std::malloc(capacity_ * entry_));
-    order_ = static_cast<SortRecord*>(std::malloc(capacity_ * sizeof(SortRecord)));
-    spare_ = static_cast<SortRecord*>(std::malloc(capacity_ * sizeof(SortRecord)));
+    entries_ = owned_array<unsigned char>(capacity_ * entry_);
+    order_ = owned_array<SortRecord>(capacity_);
+    spare_ = owned_array<SortRecord>(capacity_);
     return entries_ && order_ && spare_;
   }
 
   bool add(const unsigned char* key, int32_t recno) {
     if (count_ == capacity_ && !spill()) return false;
-    unsigned char* e = entries_ + count_ * entry_;
+    unsigned char* e = entries_.get() + count_ * entry_;
     std::memcpy(e, key, key_size_);
     put_le32(e + key_size_, static_cast<uint32_t>(recno));
     SortRecord& s = order_[count_];
@@ -186,15 +187,13 @@ class Sorter {
     sort_buffer();
     if (fd_ < 0) return true;
     if (count_ > 0 && !spill()) return false;
-    std::free(order_);
-    std::free(spare_);
-    order_ = spare_ = nullptr;
+    order_.reset();
+    spare_.reset();
     // The run buffers share the entry buffer.
     size_t runs = run_starts_.size();
     share_ = std::max<size_t>(1, capacity_ / runs);
     if (share_ * runs > capacity_) {
-      std::free(entries_);
-      entries_ = static_cast<unsigned char*>(std::malloc(share_ * runs * entry_));
+      entries_ = owned_array<unsigned char>(share_ * runs * entry_);
       if (!entries_) return false;
     }
     runs_.resize(runs);
@@ -202,7 +201,7 @@ class Sorter {
       Run& r = runs_[j];
       r.next = run_starts_[j];
       r.end = j + 1 < runs ? run_starts_[j + 1] : file_end_;
-      r.buffer = entries_ + j * share_ * entry_;
+      r.buffer = entries_.get() + j * share_ * entry_;
       if (!load(r)) return false;
       if (r.pos < r.loaded) heap_.push(static_cast<int>(j));
     }
@@ -215,8 +214,8 @@ class Sorter {
       if (emitted_ >= count_) return nullptr;
       // The entries are read in key order, all over the buffer: fetch ahead.
       if (emitted_ + 16 < count_)
-        __builtin_prefetch(entries_ + static_cast<size_t>(order_[emitted_ + 16].index) * entry_);
-      return entries_ + static_cast<size_t>(order_[emitted_++].index) * entry_;
+        __builtin_prefetch(entries_.get() + static_cast<size_t>(order_[emitted_ + 16].index) * entry_);
+      return entries_.get() + static_cast<size_t>(order_[emitted_++].index) * entry_;
     }
     if (last_run_ >= 0) {
       Run& r = runs_[last_run_];
@@ -245,11 +244,9 @@ class Sorter {
       fd_ = -1;
       ok = file_delete(temp_path_) == 0;
     }
-    std::free(entries_);
-    std::free(order_);
-    std::free(spare_);
-    entries_ = nullptr;
-    order_ = spare_ = nullptr;
+    entries_.reset();
+    order_.reset();
+    spare_.reset();
     return ok;
   }
 
@@ -275,8 +272,8 @@ class Sorter {
   // the key and the record number.
   void sort_buffer() {
     if (count_ < 2) return;
-    SortRecord* from = order_;
-    SortRecord* to = spare_;
+    SortRecord* from = order_.get();
+    SortRecord* to = spare_.get();
     for (int shift = 0; shift < 64; shift += 8) {
       size_t counts[256] = {};
       for (size_t i = 0; i < count_; ++i) ++counts[(from[i].prefix >> shift) & 0xFF];
@@ -290,8 +287,8 @@ class Sorter {
       for (size_t i = 0; i < count_; ++i) to[counts[(from[i].prefix >> shift) & 0xFF]++] = from[i];
       std::swap(from, to);
     }
-    if (from != order_) std::memcpy(order_, from, count_ * sizeof(SortRecord));
-    const unsigned char* base = entries_;
+    if (from != order_.get()) std::memcpy(order_.get(), from, count_ * sizeof(SortRecord));
+    const unsigned char* base = entries_.get();
     const size_t entry = entry_;
     const int key_size = key_size_;
     auto rest_then_recno = [base, entry, key_size](const SortRecord& a, const SortRecord& b) {
@@ -304,7 +301,7 @@ class Sorter {
     for (size_t i = 0; i < count_;) {
       size_t j = i + 1;
       while (j < count_ && order_[j].prefix == order_[i].prefix) ++j;
-      if (j - i > 1) std::sort(order_ + i, order_ + j, rest_then_recno);
+      if (j - i > 1) std::sort(order_.get() + i, order_.get() + j, rest_then_recno);
       i = j;
     }
   }
@@ -320,8 +317,8 @@ class Sorter {
     out.reserve(std::min<size_t>(count_, 4096) * entry_);
     for (size_t i = 0; i < count_; ++i) {
       if (i + 16 < count_)
-        __builtin_prefetch(entries_ + static_cast<size_t>(order_[i + 16].index) * entry_);
-      const unsigned char* e = entries_ + static_cast<size_t>(order_[i].index) * entry_;
+        __builtin_prefetch(entries_.get() + static_cast<size_t>(order_[i + 16].index) * entry_);
+      const unsigned char* e = entries_.get() + static_cast<size_t>(order_[i].index) * entry_;
       out.insert(out.end(), e, e + entry_);
       if (out.size() >= 4096 * entry_ || i + 1 == count_) {
         if (file_write_at(fd_, file_end_, out.data(), out.size()) !=
@@ -349,9 +346,9 @@ class Sorter {
   size_t entry_;
   size_t capacity_;
   std::string dir_;
-  unsigned char* entries_ = nullptr;
-  SortRecord* order_ = nullptr;
-  SortRecord* spare_ = nullptr;  // the radix passes' second array
+  OwnedArray<unsigned char> entries_;
+  OwnedArray<SortRecord> order_;
+  OwnedArray<SortRecord> spare_;  // the radix passes' second array
   size_t count_ = 0, emitted_ = 0;
   int fd_ = -1;
   std::string temp_path_;
@@ -689,7 +686,7 @@ int build_one(int handle) {
   work = -1;
   ix->seen_version = hdr_version(ix);
   ix->file_end = 0;
-  ntx_mark_sound(ix);
+  ntx_mark_sound(handle);
   ntx_marker_clear(ix);
   return 0;
 }

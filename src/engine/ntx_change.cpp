@@ -148,9 +148,7 @@ void ntx_mark_damaged(int handle, NtxDamage kind, const std::string& reason) {
   if (!ix->damaged) {
     ix->damaged = kind;
     ix->damage_reported = false;
-    std::free(ix->damage_reason);
-    ix->damage_reason = static_cast<char*>(std::malloc(reason.size() + 1));
-    if (ix->damage_reason) std::memcpy(ix->damage_reason, reason.c_str(), reason.size() + 1);
+    ix->damage_reason = ntx_handle_blocks().copy_text(handle, kNtxDamageReasonBlock, reason);
   }
   ix->changing = false;
   WorkArea* wa = table_area(ix->area);
@@ -161,10 +159,12 @@ void ntx_mark_damaged(int handle, NtxDamage kind, const std::string& reason) {
   failure_note(reason);
 }
 
-void ntx_mark_sound(IndexHandle* ix) {
+void ntx_mark_sound(int handle) {
+  IndexHandle* ix = ntx_handle_raw(handle);
+  if (!ix) return;
   ix->damaged = kNtxSound;
   ix->damage_reported = false;
-  std::free(ix->damage_reason);
+  ntx_handle_blocks().drop(handle, kNtxDamageReasonBlock);
   ix->damage_reason = nullptr;
 }
 

@@ -42,7 +42,7 @@ void ntx_change_discard(int handle);
 void ntx_mark_damaged(int handle, NtxDamage kind, const std::string& reason);
 
 // After a rebuild: the handle is sound again.
-void ntx_mark_sound(IndexHandle* ix);
+void ntx_mark_sound(int handle);
 
 // The update marker's path for an index.
 std::string ntx_marker_path(const IndexHandle* ix);

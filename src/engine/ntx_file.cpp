@@ -65,7 +65,7 @@ int take_slot(WorkArea* wa, int area) {
   ix->marker_fd = -1;
   ix->marker_map = nullptr;
   ix->area = s16(area);
-  ix->saved_key = static_cast<unsigned char*>(std::malloc(kNtxMaxKeySize));
+  ix->saved_key = ntx_handle_blocks().make(slot, kNtxSavedKeyBlock, kNtxMaxKeySize);
   if (!ix->saved_key) {
     table_area(area)->first_index = s16(slot);
     give_back_slot(slot);
@@ -82,12 +82,11 @@ int take_named_slot(WorkArea* wa, int area, const std::string& path) {
   int slot = take_slot(wa, area);
   if (slot < 0) return -1;
   IndexHandle* ix = ntx_handle_raw(slot);
-  ix->name = static_cast<char*>(std::malloc(path.size() + 1));
+  ix->name = ntx_handle_blocks().copy_text(slot, kNtxNameBlock, path);
   if (!ix->name) {
     give_back_slot(slot);
     return -1;
   }
-  std::memcpy(ix->name, path.c_str(), path.size() + 1);
   return slot;
 }
 
@@ -97,9 +96,10 @@ void give_back_slot(int slot) {
   ntx_marker_release(ix);
   if (ix->handle >= 0) file_close(ix->handle);
   expr_free(ix->key_code);
-  std::free(ix->name);
-  std::free(ix->saved_key);
-  std::free(ix->damage_reason);
+  ntx_handle_blocks().drop_all(slot);
+  ix->name = nullptr;
+  ix->saved_key = nullptr;
+  ix->damage_reason = nullptr;
   WorkArea* wa = table_area(ix->area);
   if (wa) {
     if (wa->first_index == slot) wa->first_index = ix->links.prev;
@@ -360,6 +360,11 @@ bool keys_use_delete_flag_hook(int area) {
 }  // namespace
 
 IndexHandle* ntx_handle_raw(int slot) { return pool_get<IndexHandle>(handles(), slot); }
+
+SlotBuffers& ntx_handle_blocks() {
+  static SlotBuffers blocks;
+  return blocks;
+}
 
 IndexHandle* ntx_handle(int handle) {
   if (!engine().started) return nullptr;

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "base/slot_buffers.h"
 #include "engine/ntx.h"
 
 namespace kovu {
@@ -107,6 +108,9 @@ inline int page_valid(const unsigned char* page, int max, int item_size) {
 namespace kovu {
 // The record of an index slot whether or not it holds an open index yet.
 IndexHandle* ntx_handle_raw(int slot);
+// The blocks the index records point at, owned per handle slot (base/slot_buffers.h).
+SlotBuffers& ntx_handle_blocks();
+enum NtxHandleBlock { kNtxNameBlock, kNtxSavedKeyBlock, kNtxDamageReasonBlock };
 // Compiles the header's key expression and learns its type (IndexHandle.key_type)
 // and the length of its value on a blank record, for a build that sets the key size.
 int ntx_compile_key(IndexHandle* ix, int* blank_length);

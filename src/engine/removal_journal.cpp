@@ -11,6 +11,7 @@
 
 #include "base/byte_order.h"
 #include "base/dcheck.h"
+#include "base/owned_buffer.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
 
@@ -45,7 +46,7 @@ int64_t slot_offset(const RemovalJournal* j, int slot) {
 
 // Reads slot i into j->buffer; true when it is whole.
 bool read_slot(RemovalJournal* j, int i, RemovalSlot* slot) {
-  unsigned char* b = j->buffer;
+  unsigned char* b = j->buffer.get();
   if (file_read_at(j->fd, slot_offset(j, i), b, kJournalHeader) != kJournalHeader) return false;
   if (std::memcmp(b, kSlotMagic, 8) != 0) return false;
   slot->sequence = get_le64(b + 8);
@@ -77,12 +78,11 @@ int journal_create(const std::string& table_path, const RemovalPlan& plan, Remov
   j->plan = plan;
   j->sequence = 0;
   j->next_slot = 0;
-  j->buffer = static_cast<unsigned char*>(std::malloc(plan.stride > 0 ? plan.stride : 64));
+  j->buffer = owned_array<unsigned char>(plan.stride > 0 ? plan.stride : 64);
   if (!j->buffer) return -1;
   j->fd = file_create_fresh(j->path);
   if (j->fd < 0) {
-    std::free(j->buffer);
-    j->buffer = nullptr;
+    j->buffer.reset();
     return -1;
   }
   // The preamble and the two slots' room, zeroed: one write that either finds the
@@ -112,7 +112,7 @@ int journal_write_slot(RemovalJournal* j, const RemovalSlot& slot, const unsigne
   // A slot describes a state of the work: the records done lie below the next one to
   // move, and the saved originals are of records the table holds.
   KOVU_DCHECK(slot.saved >= 0 && 0 <= slot.d && slot.d <= slot.r);
-  unsigned char* b = j->buffer;
+  unsigned char* b = j->buffer.get();
   size_t data = static_cast<size_t>(slot.saved) * j->plan.record_length;
   if (kJournalHeader + data > j->plan.stride) return -1;
   std::memcpy(b, kSlotMagic, 8);
@@ -161,16 +161,13 @@ int journal_open(const std::string& table_path, RemovalJournal* j, bool* has_slo
   p.witness = get_le64(pre + 48);
   if (p.kind == kRemovalTruncation) return 1;
   if (p.record_length == 0 || p.stride < kJournalHeader + p.record_length) return -1;
-  j->buffer = static_cast<unsigned char*>(std::malloc(p.stride));
-  unsigned char* other = static_cast<unsigned char*>(std::malloc(p.stride));
-  if (!j->buffer || !other) {
-    std::free(other);
-    return -1;
-  }
+  j->buffer = owned_array<unsigned char>(p.stride);
+  OwnedArray<unsigned char> other = owned_array<unsigned char>(p.stride);
+  if (!j->buffer || !other) return -1;
   RemovalSlot found[2];
   bool whole[2];
   whole[0] = read_slot(j, 0, &found[0]);
-  if (whole[0]) std::memcpy(other, j->buffer, p.stride);
+  if (whole[0]) std::memcpy(other.get(), j->buffer.get(), p.stride);
   whole[1] = read_slot(j, 1, &found[1]);
   int best = -1;
   if (whole[0] && whole[1])
@@ -180,12 +177,11 @@ int journal_open(const std::string& table_path, RemovalJournal* j, bool* has_slo
   else if (whole[1])
     best = 1;
   // Keep the best slot's image in j->buffer; it was read last unless slot 0 won.
-  if (best == 0) std::memcpy(j->buffer, other, p.stride);
-  std::free(other);
+  if (best == 0) std::memcpy(j->buffer.get(), other.get(), p.stride);
   if (best >= 0) {
     *has_slot = true;
     *slot = found[best];
-    *saved = j->buffer + kJournalHeader;
+    *saved = j->buffer.get() + kJournalHeader;
     j->sequence = found[best].sequence;
     j->next_slot = 1 - best;
   }
@@ -199,8 +195,7 @@ int journal_close(RemovalJournal* j, bool remove) {
   int result = 0;
   if (j->fd >= 0 && file_close(j->fd) != 0 && !remove) result = -1;
   j->fd = -1;
-  std::free(j->buffer);
-  j->buffer = nullptr;
+  j->buffer.reset();
   if (remove && !j->path.empty() && file_delete(j->path) != 0 && file_exists(j->path) &&
       !emptied)
     result = -1;

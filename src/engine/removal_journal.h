@@ -37,6 +37,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/owned_buffer.h"
+
 namespace kovu {
 
 enum RemovalKind : uint32_t {
@@ -72,7 +74,7 @@ struct RemovalJournal {
   RemovalPlan plan;
   uint64_t sequence = 0;  // of the newest slot written or found
   int next_slot = 0;
-  unsigned char* buffer = nullptr;  // one slot image, stride bytes
+  OwnedArray<unsigned char> buffer;  // one slot image, stride bytes
 };
 
 constexpr int kJournalHeader = 64;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/owned_buffer.h"
+#include "base/slot_buffers.h"
 #include "base/text_routines.h"
 #include "engine/lock_wait.h"
 #include "engine/table.h"
@@ -44,10 +46,12 @@ int ensure_engine() {
 
 constexpr const char* kEndsInHeader = "not a table: the file ends in its header";
 
-void release_area_memory(WorkArea* wa) {
-  std::free(wa->old_record);
-  std::free(wa->fields);
-  std::free(wa->name);
+// The blocks the area records point at (name, fields, record buffers), owned per area.
+SlotBuffers area_blocks;
+enum AreaBlock { kNameBlock, kFieldsBlock, kRecordsBlock };
+
+void release_area_memory(int slot, WorkArea* wa) {
+  area_blocks.drop_all(slot);
   wa->old_record = wa->record = nullptr;
   wa->fields = nullptr;
   wa->name = nullptr;
@@ -56,14 +60,14 @@ void release_area_memory(WorkArea* wa) {
 // Frees the slot of an area that never became visible (a failed open).
 void abandon_slot(int slot) {
   WorkArea* wa = pool_get<WorkArea>(engine().areas, slot);
-  release_area_memory(wa);
+  release_area_memory(slot, wa);
   pool_free(engine().areas, slot);
 }
 
 // Builds the field array from the header image. On a header the format does not allow
 // it notes why and gives false: no terminator after the descriptors, or a record longer
 // than the format can address.
-bool build_fields(WorkArea* wa, const unsigned char* image, int header_length) {
+bool build_fields(int slot, WorkArea* wa, const unsigned char* image, int header_length) {
   int terminator = -1;
   for (int pos = 32; pos < header_length; pos += 32) {
     if (image[pos] == 0x0D) {
@@ -76,7 +80,8 @@ bool build_fields(WorkArea* wa, const unsigned char* image, int header_length) {
     return false;
   }
   int count = terminator / 32 - 1;
-  wa->fields = static_cast<FieldDesc*>(std::calloc(count > 0 ? count : 1, sizeof(FieldDesc)));
+  wa->fields = reinterpret_cast<FieldDesc*>(area_blocks.make(
+      slot, kFieldsBlock, static_cast<size_t>(count > 0 ? count : 1) * sizeof(FieldDesc)));
   if (!wa->fields) {
     failure_note_errno(ENOMEM);
     return false;
@@ -193,14 +198,13 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
   wa->memo_handle = -1;
   wa->first_index = wa->order = -1;
   wa->compound_files = 0;
-  wa->name = static_cast<char*>(std::malloc(path.size() + 1));
+  wa->name = area_blocks.copy_text(slot, kNameBlock, path);
   if (!wa->name) {
     failure_note_errno(ENOMEM);
     file_close(fd);
     abandon_slot(slot);
     return -1;
   }
-  std::memcpy(wa->name, path.c_str(), path.size() + 1);
 
   LockResult share = file_share_open(fd);
   if (share != kLockGranted) {
@@ -233,15 +237,15 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
     failure_note(fault);
     return fail();
   }
-  auto* image = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(header_length)));
+  OwnedArray<unsigned char> image = owned_array<unsigned char>(static_cast<size_t>(header_length));
   if (!image) {
     failure_note_errno(ENOMEM);
     return fail();
   }
-  int64_t image_got = file_read_at(fd, 0, image, static_cast<size_t>(header_length));
-  bool ok = image_got == header_length && build_fields(wa, image, header_length);
+  int64_t image_got = file_read_at(fd, 0, image.get(), static_cast<size_t>(header_length));
+  bool ok = image_got == header_length && build_fields(slot, wa, image.get(), header_length);
   wa->language_driver = ok && header_length > 29 ? image[29] : 0;
-  std::free(image);
+  image.reset();
   if (image_got >= 0 && image_got < header_length) failure_note(kEndsInHeader);
   if (!ok) return fail();
   wa->header_length = static_cast<uint16_t>(header_length);
@@ -256,7 +260,7 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
   if (file_read_at(fd, 0, wa->header, 12) != 12) return fail();
 
   size_t buffer_size = 2 * static_cast<size_t>(wa->record_length) + 1;
-  wa->old_record = static_cast<unsigned char*>(std::malloc(buffer_size));
+  wa->old_record = area_blocks.make(slot, kRecordsBlock, buffer_size);
   if (!wa->old_record) {
     failure_note_errno(ENOMEM);
     return fail();
@@ -456,7 +460,7 @@ int table_close(int area) {
   }
   if (table_unlock(area, -1) != 0) result = -1;
   int handle = wa->handle;
-  release_area_memory(wa);
+  release_area_memory(area, wa);
   int neighbour = pool_free(engine().areas, area);
   if (engine().newest_area == area) engine().newest_area = neighbour;
   engine().selected_area = engine().newest_area;

@@ -49,6 +49,7 @@
 
 #include "base/byte_order.h"
 #include "base/dcheck.h"
+#include "base/owned_buffer.h"
 #include "engine/lock_wait.h"
 #include "engine/removal_journal.h"
 #include "engine/table.h"
@@ -148,9 +149,10 @@ int64_t records_per_block(int64_t record_length, int64_t count) {
 int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_count,
                    const Progress* progress, bool ask) {
   int64_t capacity = c.block > pending_count ? c.block : pending_count;
-  auto* buffer = static_cast<unsigned char*>(
-      std::malloc(static_cast<size_t>(capacity * c.record_length)));
-  if (!buffer) return -1;
+  OwnedArray<unsigned char> owned =
+      owned_array<unsigned char>(static_cast<size_t>(capacity * c.record_length));
+  if (!owned) return -1;
+  unsigned char* buffer = owned.get();
   const int64_t len = c.record_length;
   const int64_t moved_base = c.kind == kRemovalRange ? c.r : 0;
   const int64_t total = c.count - moved_base;
@@ -217,7 +219,7 @@ int run_compaction(Compaction& c, const unsigned char* pending, int64_t pending_
       if (c.kind == kRemovalPack) c.keep_from = c.r;
     }
   }
-  std::free(buffer);
+  owned.reset();
   if (result != 0) return result;
   KOVU_DCHECK(c.r == c.count && c.d <= c.count);
   RemovalSlot last{0, c.count, c.d, 0, c.keep_from, c.last_kept};
@@ -358,8 +360,9 @@ Finish finish_from_journal(const std::string& table, int fd, int64_t head, int64
     c.r = slot.r;
     c.d = slot.d;
     c.block = (plan.stride - kJournalHeader) / len;
-    c.journal = journal;
-    journal.buffer = nullptr;  // now owned by c.journal
+    // The journal, its descriptor and its slot buffer (which `saved` points into) go to
+    // the compaction and come back after it.
+    c.journal = std::move(journal);
     journal.fd = -1;
     if (c.block >= 1) {
       // The saved records live in the journal's slot buffer, which the next slot
@@ -371,7 +374,7 @@ Finish finish_from_journal(const std::string& table, int fd, int64_t head, int64
         result = 0;
     }
     f.count = c.d;
-    journal = c.journal;
+    journal = std::move(c.journal);
   }
   if (result != 0) {
     journal_close(&journal, false);

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "base/owned_buffer.h"
 #include "base/slot_pool.h"
 
 namespace kovu {
@@ -86,7 +87,7 @@ struct EngineState {
   SlotPool areas;
   SlotPool index_handles;
   SlotPool page_buffers;
-  unsigned char* work_buffer = nullptr;
+  OwnedArray<unsigned char> work_buffer;  // the expression machine's stack
   int work_buffer_size = 0;
   int selected_area = -1;  // the area table_select made current (table_current)
   int newest_area = -1;

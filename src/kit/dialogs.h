@@ -40,6 +40,23 @@ void message_box_fitted(uint32_t attribute, const char* title, const std::string
 void view_lines(const char* title, int left, int right, int top, int bottom,
                 const char* const* lines, int last_index);
 
+// What a caller of the line viewer may add: keys that close it and are handed back
+// (the memo viewer's F3), a text on its bottom frame line, whether it opens on the
+// full screen, and where it was when it closed.
+struct ViewLinesOptions {
+  const uint16_t* end_keys = nullptr;
+  int end_key_count = 0;
+  const char* footer = nullptr;
+  bool start_full = false;
+  bool* ended_full = nullptr;
+  // The lines are a table's text, shown in its code page.
+  bool table_text = false;
+};
+// view_lines with those additions: 0 when closed by Enter, Esc or a click, else the
+// end key that closed it. "+" switches between the rectangle and the whole screen.
+int view_lines_with(const char* title, int left, int right, int top, int bottom,
+                    const char* const* lines, int last_index, const ViewLinesOptions& options);
+
 // The companion program shows message box texts in full instead of shortening them to
 // the box.
 extern bool message_box_full_text;

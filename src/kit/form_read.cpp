@@ -21,8 +21,6 @@
 #include "kit/picture.h"
 #include "kit/screen.h"
 #include "kit/window.h"
-#include "platform/code_pages.h"
-#include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
 
@@ -192,25 +190,6 @@ bool companion_editing_key(FormState& s, EditLine& line, int key) {
 // glyph its code has on the screen.
 bool is_typed(int key) { return key >= 32 && key <= 255; }
 
-// The byte a typed character stores in the field, -1 when it has none. A table's text
-// takes the character in the page it is shown in; the program's own text, and a code
-// page 866 table, take the code page 866 byte, turned into its Windows Cyrillic code
-// while cp1251_mode is on (a table of code page 866 only).
-int typed_byte(const Field* f, int key) {
-  const int page = shown_text_page();
-  if (f->table_text && page != kScreenCodePage) {
-    char32_t c = key_character();
-    if (!c) c = key < 0x80 ? static_cast<char32_t>(key) : cp866_to_unicode(static_cast<uint8_t>(key));
-    return code_page_from_unicode(page, c);
-  }
-  if (key == kKeyCharacter) return -1;
-  if (!form_companion_keys && cp1251_mode && table_text_page == kScreenCodePage) {
-    if (key >= 0xE0 && key <= 0xEF) key += 0x10;
-    else if (key >= 0x80 && key <= 0xAF) key += 0x40;
-  }
-  return key;
-}
-
 // A fresh number or date is typed anew: the first character replaces the whole value
 // (77 typed over 35 is 77, not 775), as Space blanks it.
 bool retyped_when_fresh(const Field* f, bool memo_number) {
@@ -264,6 +243,16 @@ void memo_switch(FormState& s) {
   enter(s, false);
 }
 
+// Ctrl-PgDn on a memo field opens its viewer even when the memo is empty (entering the
+// field opens it only for a memo that has text), so that a first text can be written.
+void memo_open(FormState& s) {
+  Field* f = field_get(s.field);
+  if (f->type != 'M' || !f->on_enter || s.memo_number) return;
+  f->on_enter(s.field, s.text, f->on_enter_arg);
+  win_select(s.window);
+  s.p = 0;
+}
+
 // Command keys: where the cursor goes, or whether the form ends.
 Move program_command(FormState& s, int key, int* target) {
   switch (key) {
@@ -288,6 +277,7 @@ Move program_command(FormState& s, int key, int* target) {
       }
       return Move::kNone;
     case kKeyF5: memo_switch(s); return Move::kNone;
+    case kKeyCtrlPgDn: memo_open(s); return Move::kNone;
     case kKeyF6:
       char_code_display = !char_code_display;
       if (!char_code_display) {
@@ -427,7 +417,7 @@ int form_read() {
     } else {
       f = field_get(s.field);
       if (is_typed(key) || key == kKeyCharacter) {
-        key = typed_byte(f, key);
+        key = typed_text_byte(key, f->table_text != 0);
         if (key < 0) {
           bell();
           continue;

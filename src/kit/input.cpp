@@ -4,7 +4,10 @@
 #include <csignal>
 #include <deque>
 
+#include "kit/input_field.h"
 #include "kit/screen.h"
+#include "platform/code_pages.h"
+#include "platform/cp866.h"
 #include "kit/window.h"
 #include "platform/display.h"
 #include "platform/key_codes.h"
@@ -107,6 +110,21 @@ int key_pressed() {
 }
 
 void key_accept_characters(bool accept) { characters_wanted = accept; }
+
+int typed_text_byte(int key, bool table_text) {
+  const int page = shown_text_page();
+  if (table_text && page != kScreenCodePage) {
+    char32_t c = key_character();
+    if (!c) c = key < 0x80 ? static_cast<char32_t>(key) : cp866_to_unicode(static_cast<uint8_t>(key));
+    return code_page_from_unicode(page, c);
+  }
+  if (key == kKeyCharacter) return -1;
+  if (!form_companion_keys && cp1251_mode && table_text_page == kScreenCodePage) {
+    if (key >= 0xE0 && key <= 0xEF) key += 0x10;
+    else if (key >= 0x80 && key <= 0xAF) key += 0x40;
+  }
+  return key;
+}
 
 char32_t key_character() { return last_character; }
 

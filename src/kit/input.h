@@ -26,6 +26,12 @@ char32_t key_character();
 // While set, kKeyCharacter keys (characters code page 866 has no place for) are read
 // like any other; while clear (the rule), they are dropped with the bell.
 void key_accept_characters(bool accept);
+// The byte a typed key (a byte code or kKeyCharacter) stores in text, -1 when it has
+// none. A table's text takes the character in the page it is shown in; the program's
+// own text, and a code page 866 table, take the code page 866 byte, turned into its
+// Windows Cyrillic code while cp1251_mode is on (a table of code page 866 only, and
+// not while the companion's keys are read).
+int typed_text_byte(int key, bool table_text);
 int key_waiting();
 int key_pressed();
 int input_ready();

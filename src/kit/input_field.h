@@ -12,7 +12,9 @@
 // marker), 'T' a date and time as 14 characters CCYYMMDDhhmmss (14 blanks for none),
 // typed under a date picture followed by the time's digits at "9" positions. A field
 // with a codec binds bytes that are not text (field.h). The variable is written only
-// when the cursor leaves the field.
+// when the cursor leaves the field. A memo field's on_enter runs when the cursor enters
+// it with a memo there, and on Ctrl-PgDn whatever the memo holds (so that a first text
+// can be written).
 //
 // Table text: a field marked with field_table_text shows its text in the code page of
 // the table on the screen (screen.h, shown_text_page) and takes typed characters in that

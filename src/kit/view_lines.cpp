@@ -1,7 +1,8 @@
 // The read-only line viewer with its scroll bar on the right frame column.
 //
 // Invariants: `first` (the first visible line) stays within 0 .. max(0, n - K), where
-// K is the number of visible rows; the horizontal offset is never negative.
+// K is the number of visible rows; the horizontal offset is never negative. The full
+// screen is the whole screen, whatever its size.
 #include <cstring>
 #include <string>
 
@@ -24,6 +25,8 @@ struct Viewer {
   int offset = 0;
   int thumb_row = -1;
   int ok_row = 0, ok_col = 0;
+  const char* footer = nullptr;
+  bool table_text = false;
 };
 
 const char* line_at(const Viewer& v, int i) {
@@ -38,7 +41,8 @@ void show_line(const Viewer& v, int row, int index) {
   const char* s = line_at(v, index);
   int len = static_cast<int>(std::strlen(s));
   for (int c = 0; c < w->width && v.offset + c < len; ++c) text[c] = s[v.offset + c];
-  win_write_n(row, 0, text.data(), w->width);
+  if (v.table_text) win_write_text(row, 0, text.data(), w->width);
+  else win_write_n(row, 0, text.data(), w->width);
 }
 
 void show_page(Viewer& v) {
@@ -77,6 +81,12 @@ int open_viewer(Viewer& v, const char* title) {
   v.ok_row = w->height - 2;
   v.ok_col = (w->width - 4) / 2;
   win_write_attr(v.ok_row, v.ok_col < 0 ? 0 : v.ok_col, " Ok ", 4, 7);
+  if (v.footer) {
+    int room = v.right - v.left - 4;
+    int n = static_cast<int>(std::strlen(v.footer));
+    if (n > room) n = room > 0 ? room : 0;
+    scr_put(v.bottom, v.left + 2, v.footer, n, 0x30, 0);
+  }
   show_page(v);
   draw_bar(v);
   return index;
@@ -86,7 +96,14 @@ int open_viewer(Viewer& v, const char* title) {
 
 void view_lines(const char* title, int left, int right, int top, int bottom,
                 const char* const* lines, int last_index) {
+  view_lines_with(title, left, right, top, bottom, lines, last_index, ViewLinesOptions{});
+}
+
+int view_lines_with(const char* title, int left, int right, int top, int bottom,
+                    const char* const* lines, int last_index, const ViewLinesOptions& options) {
   Viewer v;
+  v.footer = options.footer;
+  v.table_text = options.table_text;
   v.lines = lines;
   v.n = last_index + 1 < 0 ? 0 : last_index + 1;
   v.top = top;
@@ -95,7 +112,19 @@ void view_lines(const char* title, int left, int right, int top, int bottom,
   v.right = right;
   const int own[4] = {top, left, bottom, right};
   bool full = false;
+  auto place = [&]() {
+    if (full) {
+      v.top = 0, v.left = 0, v.bottom = screen_rows - 1, v.right = screen_cols - 1;
+    } else {
+      v.top = own[0], v.left = own[1], v.bottom = own[2], v.right = own[3];
+    }
+  };
+  if (options.start_full) {
+    full = true;
+    place();
+  }
   int index = open_viewer(v, title);
+  int ended_by = 0;
   for (;;) {
     Zone items[2] = {{0, -1, 2, -1, 27, 1},
                      {static_cast<int16_t>(v.ok_col), static_cast<int16_t>(v.ok_row),
@@ -105,6 +134,12 @@ void view_lines(const char* title, int left, int right, int top, int bottom,
     int key = choose(items, 2, 0, &selected);
     if (key < 0) continue;
     if (key == 0 || key == 27) break;
+    bool ends = false;
+    for (int i = 0; i < options.end_key_count; ++i) ends = ends || options.end_keys[i] == key;
+    if (ends) {
+      ended_by = key;
+      break;
+    }
     int last_page = v.n - v.visible > 0 ? v.n - v.visible : 0;
     switch (key) {
       case kKeyDown:
@@ -150,11 +185,7 @@ void view_lines(const char* title, int left, int right, int top, int bottom,
       case '+':
         win_close(index);
         full = !full;
-        if (full) {
-          v.top = 0, v.left = 0, v.bottom = 24, v.right = 79;
-        } else {
-          v.top = own[0], v.left = own[1], v.bottom = own[2], v.right = own[3];
-        }
+        place();
         index = open_viewer(v, title);
         continue;
       default:
@@ -163,6 +194,8 @@ void view_lines(const char* title, int left, int right, int top, int bottom,
     draw_bar(v);
   }
   win_close(index);
+  if (options.ended_full) *options.ended_full = full;
+  return ended_by;
 }
 
 }  // namespace kovu

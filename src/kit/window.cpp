@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/bell.h"
+#include "base/slot_buffers.h"
 #include "kit/field.h"
 #include "kit/input.h"
 #include "kit/screen.h"
@@ -39,22 +40,21 @@ void kit_bell() { display_bell(); }
   std::exit(1);
 }
 
+// The blocks the window records point at, owned per window slot.
+SlotBuffers window_blocks;
+enum WindowBlock { kImageBlock, kUnderBlock, kShadowBelowBlock, kShadowRightBlock, kTitleBlock };
+
 // A zero-filled buffer for a saved copy of the window's area (area_bytes counts two
-// bytes a cell, as video memory does; a saved cell keeps its character too).
-uint8_t* area_buffer(const Window* w) {
-  return static_cast<uint8_t*>(std::calloc(1, scr_saved_bytes(w->area_bytes / 2)));
+// bytes a cell, as video memory does; a saved cell keeps its character too), in place of
+// the window's block of that role.
+uint8_t* area_buffer(int index, const Window* w, WindowBlock role) {
+  return window_blocks.make(index, role, scr_saved_bytes(w->area_bytes / 2));
 }
 
 // Re-allocates the buffers a window already has to its current area.
-void resize_buffers(Window* w) {
-  if (w->image) {
-    std::free(w->image);
-    w->image = area_buffer(w);
-  }
-  if (w->under) {
-    std::free(w->under);
-    w->under = area_buffer(w);
-  }
+void resize_buffers(int index, Window* w) {
+  if (w->image) w->image = area_buffer(index, w, kImageBlock);
+  if (w->under) w->under = area_buffer(index, w, kUnderBlock);
 }
 
 void move_to_tail(int index) {
@@ -80,12 +80,10 @@ void save_picture(Window* w) {
 
 void fill_area(int top, int left, int height, int width, uint32_t attr) {
   if (width <= 0) return;
-  char* blanks = static_cast<char*>(std::malloc(static_cast<size_t>(width)));
-  if (!blanks) return;
-  std::memset(blanks, ' ', static_cast<size_t>(width));
+  const std::string blanks(static_cast<size_t>(width), ' ');
   for (int r = 0; r < height; ++r) {
     int column = left, n = width;
-    const char* text = blanks;
+    const char* text = blanks.data();
     if (column < 0) {
       n += column;
       text -= column;
@@ -94,7 +92,6 @@ void fill_area(int top, int left, int height, int width, uint32_t attr) {
     if (top + r >= 0 && top + r < screen_rows && n > 0)
       scr_put(top + r, column, text, n > screen_cols - column ? screen_cols - column : n, attr, 0);
   }
-  std::free(blanks);
 }
 
 // A frame on absolute cells (no conversion), with the close box when a mouse is present.
@@ -199,7 +196,7 @@ void win_show(int index) {
     w->height = static_cast<int16_t>(o.height - 2 * b);
     w->width = static_cast<int16_t>(o.width - 2 * b);
     w->area_bytes = o.width * o.height * 2;
-    resize_buffers(w);
+    resize_buffers(index, w);
   }
   scr_save(o.top, o.left, o.height, o.width, w->under);
   if (w->shown && w->image) {
@@ -250,11 +247,9 @@ void win_hide(int index) {
 void win_release(int index) {
   Window* w = win_get(index);
   if (!w) return;
-  std::free(w->image);
-  std::free(w->under);
-  std::free(w->shadow_below);
-  std::free(w->shadow_right);
-  std::free(w->title);
+  window_blocks.drop_all(index);
+  w->image = w->under = w->shadow_below = w->shadow_right = nullptr;
+  w->title = nullptr;
   if (w->first_field >= 0 && field_pool.block) pool_free_chain(field_pool, w->first_field);
   int next = w->links.next, prev = w->links.prev;
   pool_free(window_pool, index);
@@ -276,10 +271,8 @@ int win_open(int top, int left, int bottom, int right, uint32_t attribute, const
 int win_open(const WindowSpec& spec) {
   const int top = spec.top, left = spec.left, bottom = spec.bottom, right = spec.right;
   mouse_hide();
-  if (Window* covered = win_get(current_window)) {
-    std::free(covered->image);
-    covered->image = area_buffer(covered);
-  }
+  if (Window* covered = win_get(current_window))
+    covered->image = area_buffer(current_window, covered, kImageBlock);
   int index = win_define(top, left, bottom, right);
   if (index < 0) return -1;
   win_attr(static_cast<int32_t>(spec.attribute));
@@ -287,7 +280,7 @@ int win_open(const WindowSpec& spec) {
   if (spec.title) win_set_title(0, -1, spec.title, spec.title_attr);
   if (!spec.keep_cursor) win_cursor(-1, -1);
   Window* w = win_get(index);
-  w->under = area_buffer(w);
+  w->under = area_buffer(index, w, kUnderBlock);
   win_show(index);
   win_clear(0);
   if (spec.shadow) {
@@ -296,8 +289,10 @@ int win_open(const WindowSpec& spec) {
     int below = right + 2 - (left + 1) + 1;
     int side = bottom - top;  // rows top + 1 to bottom
     w = win_get(index);
-    w->shadow_below = static_cast<uint8_t*>(std::calloc(1, scr_saved_bytes(below > 0 ? below : 1)));
-    w->shadow_right = static_cast<uint8_t*>(std::calloc(1, scr_saved_bytes(side > 0 ? side * 3 : 3)));
+    w->shadow_below = window_blocks.make(index, kShadowBelowBlock,
+                                         scr_saved_bytes(below > 0 ? below : 1));
+    w->shadow_right = window_blocks.make(index, kShadowRightBlock,
+                                         scr_saved_bytes(side > 0 ? side * 3 : 3));
     if (!w->shadow_below || !w->shadow_right) out_of_memory();
     w->shadow_top = static_cast<int16_t>(top);
     w->shadow_left = static_cast<int16_t>(left);
@@ -323,8 +318,8 @@ void win_close(int index) {
     int side = bottom - top;
     scr_restore(bottom + 1, left + 1, 1, right + 2 - (left + 1) + 1, w->shadow_below);
     if (side > 0) scr_restore(top + 1, right, side, 3, w->shadow_right);
-    std::free(w->shadow_below);
-    std::free(w->shadow_right);
+    window_blocks.drop(index, kShadowBelowBlock);
+    window_blocks.drop(index, kShadowRightBlock);
     w->shadow_below = w->shadow_right = nullptr;
     w->shadow = false;
   }
@@ -360,8 +355,12 @@ void win_set_border(const char* frame, uint32_t attribute) {
 void win_set_title(int row, int column, const char* text, uint32_t attribute) {
   Window* w = win_get(current_window);
   if (!w) return;
-  std::free(w->title);
-  w->title = text ? strdup(text) : nullptr;
+  if (text) {
+    w->title = window_blocks.copy_text(current_window, kTitleBlock, text);
+  } else {
+    window_blocks.drop(current_window, kTitleBlock);
+    w->title = nullptr;
+  }
   w->title_row = static_cast<int16_t>(row);
   w->title_col = static_cast<int16_t>(column);
   w->title_attr = attribute;
@@ -376,7 +375,7 @@ int set_size(int n, bool width) {
     size = static_cast<int16_t>(n);
     Outer o = outer_of(w);
     w->area_bytes = o.width * o.height * 2;
-    resize_buffers(w);
+    resize_buffers(current_window, w);
   }
   return size;
 }

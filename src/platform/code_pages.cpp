@@ -7,6 +7,7 @@
 
 #include "platform/code_page_tables.h"
 #include "platform/cp866.h"
+#include "platform/utf8.h"
 
 namespace kovu {
 
@@ -105,19 +106,17 @@ std::u32string utf8_to_unicode(const std::string& s) {
   std::u32string out;
   for (size_t i = 0; i < s.size();) {
     const unsigned char lead = static_cast<unsigned char>(s[i]);
-    size_t need = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    char32_t code = need == 1 ? lead : need == 2 ? (lead & 0x1F) : need == 3 ? (lead & 0x0F) : (lead & 0x07);
-    bool ok = need > 0 && i + need <= s.size();
-    for (size_t k = 1; ok && k < need; ++k) {
-      const unsigned char next = static_cast<unsigned char>(s[i + k]);
-      if ((next & 0xC0) != 0x80) ok = false;
-      else code = (code << 6) | (next & 0x3F);
+    if (lead < 0x80) {
+      out += lead;
+      ++i;
+      continue;
     }
-    if (ok && ((need == 3 && code < 0x800) || (need == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-               (code >= 0xD800 && code <= 0xDFFF)))
-      ok = false;
-    if (!ok) {
+    char32_t code = 0;
+    const size_t need = utf8_sequence_length(lead, &code);
+    bool ok = need > 0 && i + need <= s.size();
+    for (size_t k = 1; ok && k < need; ++k)
+      ok = utf8_continue(static_cast<unsigned char>(s[i + k]), &code);
+    if (!ok || !utf8_valid(code, need)) {
       out += U'\uFFFD';
       ++i;
       continue;
@@ -128,22 +127,6 @@ std::u32string utf8_to_unicode(const std::string& s) {
   return out;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void append_utf8(std::string& out, char32_t c) { utf8_append(out, c); }
 
 }  // namespace kovu

@@ -127,6 +127,10 @@ std::u32string name_characters(const std::string& text) {
   return out;
 }
 
+// GCC 12 at -O3 follows the byte into the inlined cp866_to_unicode past its b < 0x20
+// test and reports kLow read out of bounds; the read cannot happen.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 std::string utf8_from_cp866(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -137,6 +141,7 @@ std::string utf8_from_cp866(const std::string& text) {
   }
   return out;
 }
+#pragma GCC diagnostic pop
 
 uint16_t alt_letter_key(int letter) {
   static const uint8_t scan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,

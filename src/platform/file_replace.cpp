@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,11 +52,10 @@ int file_give_new_file_permissions(const std::string& path) {
 }
 
 std::string file_real_path(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
+  // realpath gives memory of malloc, which is the system's to free.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   if (!real) return path;
-  std::string out = real;
-  std::free(real);
-  return out;
+  return real.get();
 }
 
 }  // namespace kovu

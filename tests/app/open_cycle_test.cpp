@@ -202,58 +202,40 @@ TEST_F(OpenCycleTest, AltF2ReopensWithTheCountPutRightWithoutAQuestion) {
   EXPECT_EQ(table_find(first), -1) << "the first table was closed";
 }
 
-// Every key whose command is not built yet says so in a box and touches nothing.
-TEST_F(OpenCycleTest, MissingCommandsSaySo) {
-  std::string path = make(dir, "t.dbf", 2, 2);
-  std::vector<uint8_t> before = read_file(path);
-  struct Case {
-    uint16_t key;
-    const char* text;
-  } cases[] = {
-      {function_key(1, 3), "Saving records to a text file is not available yet"},
-      {function_key(5, 3), "Saving records to a table is not available yet"},
-  };
-  std::vector<Step> steps;
-  for (const Case& c : cases) {
-    steps.push_back([&c] { keys({c.key}); });
-    steps.push_back([&c] {
-      EXPECT_TRUE(screen_shows(c.text)) << c.key << "\n" << testing::screen_dump();
-      keys({kKeyEnter});
-    });
-  }
-  steps.push_back([&] {
-    EXPECT_TRUE(screen_shows("1/2"));
-    keys({kF10});
-  });
-  testing::LoopRun run = testing::run_main_screen(path, 1, steps);
-  EXPECT_EQ(run.steps_run, steps.size());
-  EXPECT_EQ(run.starved, 0);
-  EXPECT_EQ(read_file(path), before);
-}
-
-// Arriving on a memo field that holds a text says, once in a run, that the viewer is
-// missing; the record is left as it was.
-TEST_F(OpenCycleTest, TheMemoViewerSaysOnceThatItIsMissing) {
+// Arriving on a memo field that holds a text opens the memo viewer, each time; the
+// record is left as it was.
+TEST_F(OpenCycleTest, TheMemoViewerOpensOnAMemoField) {
   std::vector<uint8_t> bytes = testing::dbf_image(
       {testing::field_spec("NAME", 'C', 8), testing::field_spec("NOTE", 'M', 10)},
       {" one             1", " two             2"});
   bytes[0] = 0x83;
   std::string path = dir.file("m.dbf");
   testing::write_file(path, bytes);
-  testing::write_file(dir.file("m.dbt"), std::vector<uint8_t>(1024, 0x1A));
+  // A dBASE III memo file: the header block (next free block 3, blocks of 512), then
+  // one text a block.
+  std::vector<uint8_t> memo(3 * 512, 0);
+  memo[0] = 3;
+  memo[16] = 3;
+  memo[21] = 2;
+  for (int b = 1; b <= 2; ++b) {
+    std::string text = "memo text " + std::to_string(b) + "\x1a\x1a";
+    std::copy(text.begin(), text.end(), memo.begin() + 512 * b);
+  }
+  testing::write_file(dir.file("m.dbt"), memo);
   int boxes = 0;
   std::vector<Step> steps = {
       [&] { keys({function_key(3, 0)}); },  // the form
       [&] { keys({kKeyDown}); },            // onto the memo
       [&] {
-        if (screen_shows("The memo viewer is not available yet")) ++boxes;
+        if (screen_shows(" Memo field record N 1 ") && screen_shows("memo text 1")) ++boxes;
         keys({kKeyEnter});
       },
-      [&] { keys({kKeyUp, kKeyDown}); },  // onto it again: no box
+      [&] { keys({kKeyUp, kKeyDown}); },  // onto it again: the viewer again
       [&] {
-        if (screen_shows("The memo viewer is not available yet")) ++boxes;
+        if (screen_shows(" Memo field record N 1 ") && screen_shows("memo text 1")) ++boxes;
         keys({kKeyEsc});
       },
+      [&] { keys({kKeyEsc}); },  // the form given up
       [&] {
         EXPECT_TRUE(screen_shows("1/2"));
         keys({kF10});
@@ -262,7 +244,7 @@ TEST_F(OpenCycleTest, TheMemoViewerSaysOnceThatItIsMissing) {
   testing::LoopRun run = testing::run_main_screen(path, 1, steps);
   EXPECT_EQ(run.steps_run, steps.size());
   EXPECT_EQ(run.starved, 0);
-  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(boxes, 2);
   std::vector<uint8_t> after = read_file(path);
   for (size_t i = 1; i <= 3; ++i) bytes[i] = after[i];
   EXPECT_EQ(after, bytes);

@@ -28,6 +28,8 @@
 #include "engine/table_insert.h"
 #include "engine/table_order.h"
 #include "engine/table_pack.h"
+#include "export/table_export.h"
+#include "platform/failure_reason.h"
 #include "structure/change_structure.h"
 #include "structure/field_table.h"
 #include "support/cdx_check.h"
@@ -566,6 +568,43 @@ TEST_F(StructuralCdx, MarksMoveRecordsOutOfATagOnTheDeleteFlag) {
   if (HasFatalFailure()) return;
   EXPECT_GE(table_mark_records(area, kUnmarkAll, nullptr, nullptr), 0);
   expect_right("every mark taken off");
+}
+
+// Saving records to a table (Shift-F2 to an existing table) whose header names its
+// structural CDX: the index is opened with it and every new record's keys go into
+// every tag; duplicate codes are kept out as any append keeps them out.
+TEST_F(StructuralCdx, SavedRecordsTakeTheirKeys) {
+  copy("orders");
+  const std::string source_path = dir.file("source.dbf");
+  testing::copy_file(testing::fixture_path("orders.dbf"), source_path);
+  int source = table_open(source_path);
+  ASSERT_GE(source, 0);
+  // Codes no record of the target has, so that the unique tag takes every record.
+  for (int32_t r = 1; r <= 60; ++r) {
+    ASSERT_EQ(table_go(source, r), kMoved);
+    WorkArea* wa = table_area(source);
+    const FieldDesc& code = wa->fields[6];
+    std::string value = "S" + std::to_string(r);
+    std::memset(wa->record + code.offset, ' ', code.length);
+    std::memcpy(wa->record + code.offset, value.data(), value.size());
+    ASSERT_EQ(table_write_record(source, r), kRecordWritten);
+  }
+  RecordChoice choice;
+  choice.start = 1;
+  choice.end = 60;
+  TableExport target;
+  target.path = table_path;
+  target.mode = kTargetModify;
+  for (int i = 0; i < table_area(source)->field_count; ++i) target.fields.push_back(i);
+  TableExportOutcome outcome;
+  failure_clear();
+  ASSERT_EQ(export_table(source, choice, target, nullptr, &outcome), kExportDone) << failure_reason();
+  EXPECT_EQ(outcome.written, 60);
+  table_close(source);
+  open();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(table_record_count(area), 20060);
+  expect_right("after records saved into it");
 }
 
 // notes.cdx (one tag over a table with a memo file) through edits and appends.
