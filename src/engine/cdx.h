@@ -169,6 +169,8 @@ int cdx_flush_all(int area);
 int cdx_update_begin(int file);
 void cdx_update_end(int file);
 bool cdx_update_cut_short(int file);
+// True when the file's marker is held, so that record writes can be guarded by it.
+bool cdx_update_guarded(int file);
 // Clears the marker after a rebuild made the file right again (while held, it keeps
 // saying '1' until the hold ends).
 void cdx_update_clear(int file);

@@ -70,6 +70,11 @@ bool cdx_update_cut_short(int file) {
   return marker_probe(cdx_marker_path(f->name)) == 1;
 }
 
+bool cdx_update_guarded(int file) {
+  CdxFile* f = cdx_file(file);
+  return f && f->state->marker.fd >= 0;
+}
+
 void cdx_update_clear(int file) {
   CdxFile* f = cdx_file(file);
   if (!f) return;

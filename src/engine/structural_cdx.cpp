@@ -84,6 +84,11 @@ StructuralOpen structural_cdx_open(int area, std::string* message) {
     table_make_read_only(area);
     return kStructuralReadOnly;
   }
+  if (!cdx_file(file)->read_only && !table_area(area)->read_only && !cdx_update_guarded(file)) {
+    *message = "The update marker of " + name + " cannot be made beside it:\nthe table is open read-only.";
+    table_make_read_only(area);
+    return kStructuralReadOnly;
+  }
   if (cdx_file(file)->read_only && !table_area(area)->read_only) {
     *message = "The table's index " + name + " may only be read:\nthe table is open read-only.";
     table_make_read_only(area);
