@@ -130,7 +130,8 @@ void BM_NtxBuild20CharKey1M(benchmark::State& state) {
 BENCHMARK(BM_NtxBuild20CharKey1M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Edits of random records with four tags open (text, numeric, date with a FOR
-// condition, unique), each edit checked, written and its keys moved.
+// condition, unique), each edit written as the main screen writes it: the table's
+// write checks the unique tag, marks the update, stores the record and moves its keys.
 void BM_CdxEditsFourTags(benchmark::State& state) {
   Fixture& fx = fixture();
   for (auto _ : state) {
@@ -156,9 +157,8 @@ void BM_CdxEditsFourTags(benchmark::State& state) {
       char amt[16];
       std::snprintf(amt, sizeof amt, "%10.2f", (static_cast<int>(rng() % 2000001) - 1000000) / 100.0);
       std::memcpy(wa->record + 21, amt, 10);
-      if (cdx_check_unique(fx.area, recno) != 0 || table_write_record(fx.area, recno) != 0 ||
-          cdx_update_keys(fx.area, recno, false) != 0)
-        state.SkipWithError("edit failed");
+      RecordWriteResult rc = table_write_record(fx.area, recno);
+      if (rc != kRecordWritten && rc != kRecordDuplicateKey) state.SkipWithError("edit failed");
     }
     table_unlock(fx.area, -1);
     double t = seconds_since(start);

@@ -88,6 +88,55 @@ void BM_OpenToFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFirstScreen)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+// The other engine's orders.dbf (20,000 records) with its structural CDX of four tags,
+// opened as the main screen opens it; and a copy without the index's mark, for the
+// difference the index makes.
+std::string orders_copy(bool structural) {
+  std::string path = std::string("/tmp/kovu-main-screen-bench-orders") + (structural ? "" : "-plain") + ".dbf";
+  std::string fixtures = KOVU_SHARED_FIXTURES;
+  auto copy = [](const std::string& from, const std::string& to) {
+    FILE* in = std::fopen(from.c_str(), "rb");
+    FILE* out = std::fopen(to.c_str(), "wb");
+    if (!in || !out) std::abort();
+    std::vector<char> buffer(1 << 16);
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;)
+      std::fwrite(buffer.data(), 1, n, out);
+    std::fclose(in);
+    std::fclose(out);
+  };
+  copy(fixtures + "/orders.dbf", path);
+  if (structural) {
+    copy(fixtures + "/orders.cdx", path.substr(0, path.size() - 4) + ".cdx");
+  } else {
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    std::fseek(f, 28, SEEK_SET);
+    std::fputc(0, f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+void BM_OpenOrdersToFirstScreen(benchmark::State& state) {
+  std::string path = orders_copy(state.range(0) != 0);
+  headless();
+  for (auto _ : state) run_loop(path, {kKeyF10});
+  state.SetLabel(state.range(0) ? "structural CDX" : "no index");
+}
+BENCHMARK(BM_OpenOrdersToFirstScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// 100 Down keys in browse view (the time of one is a hundredth of the difference from
+// the open alone), in record order, over a plain table and over orders.dbf with its
+// structural CDX open.
+void BM_HundredDownKeysInBrowseView(benchmark::State& state) {
+  std::string path = state.range(0) == 0 ? table_of(1000) : orders_copy(true);
+  headless();
+  std::vector<uint16_t> keys(100, kKeyDown);
+  keys.push_back(kKeyF10);
+  for (auto _ : state) run_loop(path, keys);
+  state.SetLabel(state.range(0) ? "orders, structural CDX" : "plain");
+}
+BENCHMARK(BM_HundredDownKeysInBrowseView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_OpenAndGoToLastRecord(benchmark::State& state) {
   std::string path = table_of(static_cast<int>(state.range(0)));
   headless();

@@ -10,8 +10,9 @@
 // structural index (bit 0 of the table-flags byte, under the append lock), but only
 // when the file it created is that index, the table's own name with ".cdx" beside it,
 // new or replaced during the run: a table marked so with no such file is one that
-// FoxPro refuses to open. The structural-index guard then decides whether the table
-// may still be written here (core/structural_index.h).
+// FoxPro refuses to open. The area's compound indexes are closed while the companion
+// runs (it may rebuild or replace them) and the structural one is opened again
+// afterwards (app/structural_index.h).
 #include <string>
 
 #include "app/app_commands.h"
@@ -60,6 +61,7 @@ void run_companion(CommandCall& call) {
     spec.inherited = {screen};
     spec.environment = {{kScreenHandoverVariable, "3"}};
   }
+  structural_index_close(area);
   display_suspend();
   failure_clear();
   ChildResult ran = child_run(spec);
@@ -67,6 +69,7 @@ void run_companion(CommandCall& call) {
   display_resume();
   if (!ran.started) {
     error_box(with_failure_reason("The companion " + program + " cannot be started"));
+    structural_index_open(area);
     return;
   }
   call.done = true;
@@ -78,7 +81,7 @@ void run_companion(CommandCall& call) {
     if (structural && table_set_header_flags(area, kTableHasStructuralIndex) != 0)
       error_box(with_failure_reason("The table cannot be marked as having a structural index"));
   }
-  structural_index_guard(area);
+  structural_index_open(area);
 }
 
 }  // namespace kovu

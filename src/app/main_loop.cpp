@@ -23,6 +23,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/structural_index.h"
 #include "app/app_commands.h"
 #include "app/configuration.h"
 #include "app/jobs.h"
@@ -132,6 +133,7 @@ bool open_table(MainLoop& loop) {
     return false;
   }
   report_foreign_journal(current_area);
+  structural_index_open(current_area);
   const ScreenGeometry& g = screen_geometry;
   loop.first_pass = false;
   browse_offset = g.width - 2;

@@ -1,16 +1,19 @@
 // What the main screen does with a table whose header marks a structural compound
-// index (the table-flags byte, bit 0) that lies beside it: this program does not keep
-// such an index in step with its writes yet, so such a table must not be written
-// here, or every program that reads the index would find wrong records. The decision
-// lives in this one function, to be replaced by opening the index with the table once
-// record writes keep it right.
+// index: it opens that index with the table (engine/structural_cdx.h), so that every
+// write keeps its tags right, and tells the user once, when the table is opened, of an
+// index that is missing, one that cannot be kept right here (the table is then open
+// read-only) or one that had to be rebuilt.
 #pragma once
 
 namespace kovu {
 
-// When the table of `area` marks a structural index and the index file is there, the
-// table is made read-only and the user is told so; a table that is read-only already
-// is left as it is, so the user is told once. 1 when it was made read-only, else 0.
-int structural_index_guard(int area);
+// Opens the structural index of the table of `area` (a memo compression a kill left
+// half done is finished first) and shows what the user must know. The
+// StructuralOpen code.
+int structural_index_open(int area);
+
+// Closes the area's compound indexes, for a program that may replace them (the
+// companion); structural_index_open opens the structural one again.
+void structural_index_close(int area);
 
 }  // namespace kovu

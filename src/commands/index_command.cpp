@@ -19,12 +19,18 @@
 // the message.
 #include "commands/index_command.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/text_routines.h"
 #include "commands/write_report.h"
+#include "commands/tag_picker.h"
+#include "engine/cdx.h"
 #include "engine/expr.h"
+#include "engine/index_order.h"
+#include "engine/structural_cdx.h"
 #include "engine/ntx.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
@@ -33,6 +39,7 @@
 #include "kit/window.h"
 #include "platform/display.h"
 #include "platform/failure_reason.h"
+#include "platform/file_io.h"
 #include "platform/file_names.h"
 #include "platform/key_codes.h"
 #include "session/filter_list.h"
@@ -112,8 +119,80 @@ bool select_main_table() {
 // The controlling index after an open, create or close: the handle, or record-number
 // order for -1. The walk through the old order is forgotten either way.
 void set_order(int handle) {
-  ntx_select(handle);
+  order_select(handle);
   ordered_positions_forget();
+}
+
+// True when the typed name asks for a compound index: its extension is ".cdx", or it
+// has none and names no NTX file but a CDX file. *path is then that file.
+bool compound_index_named(const std::string& typed, const std::string& ntx_name, std::string* path) {
+  std::string name = text_trim(typed, Blank::kSpaceTabOrNul);
+  size_t file_start = name.rfind('/');
+  file_start = file_start == std::string::npos ? 0 : file_start + 1;
+  size_t dot = name.find('.', file_start);
+  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string candidate = resolve_name_case(base + extension_in_case_of(base, ".cdx"));
+  if (dot != std::string::npos) {
+    if (!names_equal_ignoring_case(name.substr(dot), ".cdx")) return false;
+    *path = candidate;
+    return true;
+  }
+  if (file_exists(resolve_name_case(ntx_name)) || !file_exists(candidate)) return false;
+  *path = candidate;
+  return true;
+}
+
+// The CDX files of the area other than its structural one: those Ctrl-F10 opened.
+std::vector<int> opened_compound_files(int area) {
+  std::vector<int> files = cdx_files_of(area);
+  const int structural = structural_cdx_file(area);
+  files.erase(std::remove(files.begin(), files.end(), structural), files.end());
+  return files;
+}
+
+// Ctrl-F10 on a CDX file: opened (or found open), a tag chosen, and that tag in charge.
+void open_compound_index(const std::string& path) {
+  table_select(current_area);
+  int file = cdx_find(path);
+  CdxFile* open = cdx_file(file);
+  const bool opened_here = !open || open->area != current_area;
+  if (opened_here) {
+    failure_clear();
+    file = cdx_open(path);
+    table_select(current_area);
+    if (file < 0) {
+      result_box(colour(kColourError), nullptr,
+                 exclusive_elsewhere_noted() ? std::string(kExclusiveElsewhereText)
+                                             : with_failure_reason("Index not found"));
+      return;
+    }
+    if (!table_read_only(current_area)) {
+      for (int i = 0; i < cdx_tag_count(file); ++i) {
+        int tag = cdx_tag(file, i);
+        if (cdx_tag_evaluable(tag)) continue;
+        std::string text = "The tag " + cdx_tag_spec(tag).name + " of " + last_component(path) +
+                           " has a key or condition\nthat cannot be computed here:\nthe index would go wrong with the first write.";
+        cdx_close(file);
+        table_select(current_area);
+        result_box(colour(kColourError), nullptr, text);
+        return;
+      }
+    }
+  }
+  std::vector<std::string> rows;
+  for (int i = 0; i < cdx_tag_count(file); ++i) {
+    CdxTagSpec spec = cdx_tag_spec(cdx_tag(file, i));
+    rows.push_back(tag_row_text(spec.name, spec.expression, spec.filter, spec.unique, spec.descending));
+  }
+  int chosen = pick_tag(" Tags of " + last_component(path) + " ", rows);
+  if (chosen < 0) {
+    if (opened_here) cdx_close(file);
+    table_select(current_area);
+    return;
+  }
+  set_order(order_of_cdx_tag(cdx_tag(file, chosen)));
+  result_box(colour(kColourInformation), nullptr, "Index file sucessesfuly opened!");
+  filter_rebuild();
 }
 
 // F6 on an index that opened (or opened damaged, for its rebuild): rebuilt. Returns
@@ -265,7 +344,9 @@ void index_or_reindex(int row, int column, uint32_t dialog_colour) {
 
 void open_or_close_index() {
   if (!select_main_table()) return;
-  if (open_indexes(current_area).empty()) {
+  const bool compound_in_charge = order_is_cdx(table_area(current_area)->order);
+  if (open_indexes(current_area).empty() && !compound_in_charge &&
+      opened_compound_files(current_area).empty()) {
     static const char kLabel[] = " Enter index filename :";
     int window = open_line_dialog(8, 10, 12, 70, colour(kColourDialogWindow),
                                     " Open Index (.NTX) ", kLabel);
@@ -274,6 +355,11 @@ void open_or_close_index() {
     win_close(window);
     std::string name = index_file_to_open(typed);
     if (key == kKeyEsc || name.empty()) return;
+    std::string compound;
+    if (compound_index_named(typed, name, &compound)) {
+      open_compound_index(compound);
+      return;
+    }
     table_select(current_area);
     NtxOpenProblem problem = kNtxOpened;
     int handle = ntx_open(name, &problem);
@@ -289,6 +375,10 @@ void open_or_close_index() {
     }
   } else {
     int rc = ntx_close_all(current_area);
+    table_select(current_area);
+    set_order(-1);
+    for (int file : opened_compound_files(current_area))
+      if (cdx_close(file) != 0) rc = -1;
     table_select(current_area);
     ordered_positions_forget();
     if (rc != 0) {

@@ -253,7 +253,7 @@ void replace_command(CommandCall& call, bool with_search) {
   Progress progress = progress_of(&bar);
   progress_show(&progress, 0, count > 0 ? count : 1);
   if (first <= last) {
-    if (table_area(area)->first_index < 0 && table_lock(area, -1, false) == kLockGranted) {
+    if (!area_has_indexes(table_area(area)) && table_lock(area, -1, false) == kLockGranted) {
       replace_in_blocks(job, &progress);
       table_unlock(area, -1);
     } else {

@@ -4,14 +4,21 @@
 // The header bytes are the area's copy of the first 12 bytes of the file (the update
 // date as written on the last change); the record count is the one the file's length
 // gives, as everywhere else. Below them: the code page the table's text is read in,
-// and the one it is shown in while Ctrl-F6 shows it otherwise.
+// and the one it is shown in while Ctrl-F6 shows it otherwise; then the compound
+// indexes open for the table (its structural one first), their tags by name (the one
+// in charge of the order marked with "*"), and the key of the tag in charge.
 #include "commands/table_info.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/byte_order.h"
 #include "commands/panel_key.h"
+#include "engine/cdx.h"
+#include "engine/index_order.h"
+#include "engine/structural_cdx.h"
 #include "engine/table.h"
 #include "engine/table_code_page.h"
 #include "kit/dialogs.h"
@@ -73,6 +80,35 @@ std::string format(const char* pattern, long value) {
   return text;
 }
 
+// The compound indexes' lines, from row `row` on (three at most).
+void draw_compound_indexes(int area, int row) {
+  WorkArea* wa = table_area(area);
+  std::vector<int> files = cdx_files_of(area);
+  if (files.empty()) return;
+  const int structural = structural_cdx_file(area);
+  std::stable_partition(files.begin(), files.end(), [&](int f) { return f == structural; });
+  std::string indexes = "Index: ", tags = "Tags: ", order;
+  for (size_t i = 0; i < files.size(); ++i) {
+    CdxFile* f = cdx_file(files[i]);
+    const int count = cdx_tag_count(files[i]);
+    indexes += (i ? ", " : "") + last_component(f->name) + " (" + std::to_string(count) +
+               (count == 1 ? " tag" : " tags") + (files[i] == structural ? ", structural" : "") + ")";
+    for (int t = 0; t < count; ++t) {
+      int tag = cdx_tag(files[i], t);
+      const bool in_charge = wa->order == order_of_cdx_tag(tag);
+      tags += cdx_tag_spec(tag).name + (in_charge ? "* " : " ");
+      if (in_charge) {
+        CdxTagSpec spec = cdx_tag_spec(tag);
+        order = "Order: " + spec.name + "  " + spec.expression +
+                (spec.filter.empty() ? "" : "  FOR " + spec.filter);
+      }
+    }
+  }
+  write_line(row, indexes);
+  write_line(row + 1, tags);
+  if (!order.empty()) write_line(row + 2, order);
+}
+
 void draw_panel(int area) {
   WorkArea* wa = table_area(area);
   win_clear(0);
@@ -98,6 +134,7 @@ void draw_panel(int area) {
   const int page = table_code_page(area);
   if (cp1251_mode && page == kScreenCodePage) write_line(13, "Shown as: 1251 (Ctrl-F6)");
   else if (cp1251_mode) write_line(13, "Shown as: 866 (Ctrl-F6)");
+  draw_compound_indexes(area, 14);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ int32_t table_mark_records(int area, MarkKind kind, const std::vector<int32_t>* 
   if (total > 0) progress_show(progress, 0, total);
   const IndexHooks& hooks = engine_index_hooks();
   const bool through_table =
-      wa->first_index >= 0 && hooks.keys_use_delete_flag && hooks.keys_use_delete_flag(area);
+      area_has_indexes(wa) && hooks.keys_use_delete_flag && hooks.keys_use_delete_flag(area);
   bool whole = table_lock(area, -1, false) == kLockGranted;
   wa = table_area(area);
   if (whole && !records && !through_table) {

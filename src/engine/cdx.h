@@ -155,8 +155,37 @@ int cdx_verify(int file, std::string* problem);
 // The area-wide operations, shaped like IndexHooks (engine/table.h): they work on every
 // tag of every CDX file open for the area.
 int cdx_check_unique(int area, int32_t recno);
+// The same for a rewrite of record `recno`, whose stored form is in `old_record`: a
+// tag whose key the write leaves as it was is not looked at.
+int cdx_check_unique_rewrite(int area, int32_t recno);
 int cdx_update_keys(int area, int32_t recno, bool append);
 int cdx_flush_all(int area);
+
+// A record write in flight, told to every later run by an update marker beside the
+// file (platform/update_marker.h; `<index>.upd`, as for NTX files): cdx_update_begin says '1' before the
+// record is stored, cdx_update_end '0' after every tag took its keys. A marker that
+// says '1' which this run did not set tells of a write cut short: the tags may not
+// match the records (cdx_update_cut_short). 0, or -1 with the reason noted.
+int cdx_update_begin(int file);
+void cdx_update_end(int file);
+bool cdx_update_cut_short(int file);
+// True when the file's marker is held, so that record writes can be guarded by it.
+bool cdx_update_guarded(int file);
+// Clears the marker after a rebuild made the file right again (while held, it keeps
+// saying '1' until the hold ends).
+void cdx_update_clear(int file);
+// Whole-table work that moves records (a pack, a removal, an insertion, a structure
+// change) holds the marker at '1' from its start, so that a kill part-way leaves the
+// file to be rebuilt; the hold ends with `hold` false, and the marker says '0' again
+// when `done` (the records and the tags agree: nothing left unfinished).
+int cdx_update_hold(int file, bool hold, bool done = true);
+// Sets the file aside after a change that could not be finished: no more key changes,
+// the marker left saying '1'. `reason` is noted.
+void cdx_mark_damaged(int file, const std::string& reason);
+bool cdx_file_damaged(int file);
+std::string cdx_file_damage_reason(int file);
+// The marker's path for an index file.
+std::string cdx_marker_path(const std::string& index_path);
 
 // The records of the pools, or nullptr for a slot that holds nothing.
 CdxFile* cdx_file(int file);

@@ -165,7 +165,10 @@ class TreeWriter {
   bool add(const unsigned char* key, uint32_t recno) {
     if (!leaf_.started) start_leaf(allocate(), kCdxNone);
     int trail = cdx_trailing(key, length_, pad_);
-    int dup = leaf_.count == 0 ? 0 : std::min(cdx_shared(leaf_.last, key, length_), length_ - trail);
+    // As in cdx_node.cpp: shared bytes stop where the previous key's stored bytes stop.
+    int dup = leaf_.count == 0 ? 0
+                               : std::min({cdx_shared(leaf_.last, key, length_), length_ - trail,
+                                           length_ - cdx_trailing(leaf_.last, length_, pad_)});
     int stored = length_ - dup - trail;
     int bytes = recno > leaf_.max_recno ? cdx_leaf_layout(length_, recno).bytes : leaf_.entry_bytes;
     if (leaf_.stored + stored + (leaf_.count + 1) * bytes > kCdxLeafData) {

@@ -5,9 +5,9 @@
 // Invariants:
 // - One file has at most one handle (found by device and inode, or by a case-blind
 //   name), so two areas never cache different images of one file.
-// - `locked` is set only while this program holds the one-byte lock at
-//   kCdxLockOffset of the file and has read the file header and every tag header under
-//   it. A header that differs from the one last seen, or a file of another length, was
+// - `locked` is set only while this program holds the one-byte locks at
+//   kCdxLockOffset and kCdxFoxProLockOffset of the file and has read the file header
+//   and every tag header under them. A header that differs from the one last seen, or a file of another length, was
 //   written by another program: every cached page is dropped and each tag finds its
 //   entry again before it moves.
 // - The free list is taken from only when its head looks like a page this format frees
@@ -22,6 +22,9 @@
 #include "base/text_routines.h"
 #include "engine/cdx_internal.h"
 #include "engine/expr.h"
+#include "engine/index_hooks.h"
+#include "engine/index_order.h"
+#include "engine/lock_wait.h"
 #include "engine/table.h"
 #include "platform/failure_reason.h"
 #include "platform/file_io.h"
@@ -46,6 +49,23 @@ bool pools_ready() {
   return true;
 }
 
+// Both lock bytes, the Clipper-scheme one first: granted, refused (neither held) or
+// failed.
+LockResult lock_index_bytes(CdxFile* f, bool wait) {
+  LockSubject subject{kSubjectIndex, f->name};
+  LockResult rc = lock_region_for(f->handle, kCdxLockOffset, 1, wait, subject);
+  if (rc != kLockGranted) return rc;
+  rc = lock_region_for(f->handle, kCdxFoxProLockOffset, 1, wait, subject);
+  if (rc != kLockGranted) unlock_region(f->handle, kCdxLockOffset, 1);
+  return rc;
+}
+
+int unlock_index_bytes(CdxFile* f) {
+  int rc = unlock_region(f->handle, kCdxFoxProLockOffset, 1);
+  if (unlock_region(f->handle, kCdxLockOffset, 1) != 0) rc = -1;
+  return rc;
+}
+
 std::string cdx_path(const std::string& name) {
   return resolve_name_case(name_with_extension(name, ".CDX"));
 }
@@ -57,6 +77,13 @@ void free_file_slot(int slot) {
   CdxFile* f = cdx_file_raw(slot);
   if (!f) return;
   if (f->state) {
+    if (f->state->marker.fd >= 0) marker_close(&f->state->marker, cdx_marker_path(f->name));
+    if (f->state->counted)
+      if (WorkArea* wa = table_area(f->area)) {
+        --wa->compound_files;
+        for (int t : f->state->tags)
+          if (wa->order == order_of_cdx_tag(t)) wa->order = -1;
+      }
     for (int t : f->state->tags) cdx_free_tag_slot(t);
     if (f->state->directory >= 0) cdx_free_tag_slot(f->state->directory);
     delete f->state;
@@ -162,11 +189,11 @@ int load_file(int slot, std::vector<int> reuse = {}) {
   if (!(s->header[kCdxHdrOptions] & kCdxCompact) ||
       get_le16(s->header + kCdxHdrKeyLength) != kCdxTagNameLength)
     return fail("not a compound index: its header is not one of a compact index");
-  if (lock_region(f->handle, kCdxLockOffset, 1, true) != kLockGranted) return fail(nullptr);
+  if (lock_index_bytes(f, true) != kLockGranted) return fail(nullptr);
   f->locked = true;
   int rc = load_tags(slot, std::move(reuse));
   f = cdx_file_raw(slot);
-  unlock_region(f->handle, kCdxLockOffset, 1);
+  unlock_index_bytes(f);
   f->locked = false;
   return rc;
 }
@@ -353,6 +380,14 @@ int cdx_open_path(const std::string& path, int area) {
     free_file_slot(slot);
     return -1;
   }
+  f = cdx_file_raw(slot);
+  // Held from the start, so that a write cut short in another run is seen here and a
+  // write of this run needs no new file.
+  if (!f->read_only && marker_open(cdx_marker_path(path), &f->state->marker) != 0)
+    f->state->marker = UpdateMarker{};
+  f->state->counted = true;
+  ++table_area(area)->compound_files;
+  index_hooks_install();
   return slot;
 }
 
@@ -424,14 +459,14 @@ LockResult cdx_lock(int file, bool wait) {
   CdxFile* f = cdx_file(file);
   if (!f) return kLockFailed;
   if (f->locked) return kLockGranted;
-  LockResult rc = lock_region(f->handle, kCdxLockOffset, 1, wait);
+  LockResult rc = lock_index_bytes(f, wait);
   if (rc == kLockRefused) return kLockRefused;
   if (rc != kLockGranted) return kLockFailed;
   CdxFileState* s = f->state;
   int64_t length = file_length(f->handle);
   unsigned char head[kCdxPageSize];
   if (length < 0 || file_read_at(f->handle, 0, head, kCdxPageSize) != kCdxPageSize) {
-    unlock_region(f->handle, kCdxLockOffset, 1);
+    unlock_index_bytes(f);
     return kLockFailed;
   }
   bool moved = length != s->file_length || std::memcmp(head, s->header, kCdxPageSize) != 0;
@@ -439,7 +474,7 @@ LockResult cdx_lock(int file, bool wait) {
   for (size_t i = 0; i < s->tags.size(); ++i) {
     CdxTag* t = cdx_tag_raw(s->tags[i]);
     if (file_read_at(f->handle, t->header_offset, tag_heads[i].data(), kCdxPageSize) != kCdxPageSize) {
-      unlock_region(f->handle, kCdxLockOffset, 1);
+      unlock_index_bytes(f);
       return kLockFailed;
     }
     if (std::memcmp(tag_heads[i].data(), t->cursor->header, kCdxPageSize) != 0) moved = true;
@@ -470,7 +505,7 @@ int cdx_flush(int file) {
     put_le32(f->state->header + kCdxHdrCounter, get_le32(f->state->header + kCdxHdrCounter) + 1);
     if (cdx_write_file_header(f) != 0) rc = -1;
   }
-  if (unlock_region(f->handle, kCdxLockOffset, 1) != 0) rc = -1;
+  if (unlock_index_bytes(f) != 0) rc = -1;
   f->locked = false;
   f->changed = false;
   return rc;

@@ -106,7 +106,10 @@ inline int cdx_interior_capacity(int key_length) {
   return kCdxInteriorData / (key_length + 8);
 }
 
-// The lock region of a CDX file: one byte far beyond its data, as for NTX files.
+// The lock regions of a CDX file, both taken (in this order) while a tree is read or
+// changed: one byte far beyond its data where the programs that lock tables as Clipper
+// does (and NTX files) take it, and the byte where FoxPro and Visual FoxPro take theirs.
 constexpr int64_t kCdxLockOffset = 1000000000;
+constexpr int64_t kCdxFoxProLockOffset = 0x7FFFFFFE;
 
 }  // namespace kovu

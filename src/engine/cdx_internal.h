@@ -22,6 +22,7 @@
 
 #include "engine/cdx.h"
 #include "engine/cdx_node.h"
+#include "platform/update_marker.h"
 
 namespace kovu {
 
@@ -34,6 +35,12 @@ struct CdxFileState {
   std::unordered_map<uint32_t, CdxPage> cache;
   int64_t file_length = 0;
   int64_t file_end = 0;           // where the next node is appended
+  UpdateMarker marker;            // held while the file is open for writing (cdx_update.cpp)
+  bool updating = false;          // this run set the marker for a record write in flight
+  bool held = false;              // the marker says '1' for whole-table work (cdx_update_hold)
+  bool damaged = false;           // set aside: no key changes until rebuilt
+  bool counted = false;           // counted in its area's compound_files
+  std::string damage_reason;
 };
 
 struct CdxPathNode {

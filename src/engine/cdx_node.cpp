@@ -67,11 +67,16 @@ bool problem_is(std::string* problem, const char* text) {
   return false;
 }
 
-// Stored key bytes of entry i given the previous key (nullptr for the first).
+// Stored key bytes of entry i given the previous key (nullptr for the first). The
+// bytes shared with the previous key stop where its stored bytes stop: readers differ
+// in what they put in a key's trailing place (blanks, or zero bytes), so no key is
+// made of another's trailing bytes.
 int stored_bytes(const unsigned char* previous, const unsigned char* key, int key_length,
                  unsigned char pad, int* dup, int* trail) {
   int t = cdx_trailing(key, key_length, pad);
-  int d = previous ? std::min(cdx_shared(previous, key, key_length), key_length - t) : 0;
+  int d = previous ? std::min({cdx_shared(previous, key, key_length), key_length - t,
+                               key_length - cdx_trailing(previous, key_length, pad)})
+                   : 0;
   *dup = d;
   *trail = t;
   return key_length - d - t;

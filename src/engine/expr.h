@@ -97,6 +97,9 @@ constexpr int kExprMaxSource = 254;
 // memory.
 int expr_compile(const char* text, unsigned char** form);
 void expr_free(unsigned char* form);
+// True when an expression's text names the delete flag (DELETED() or DEL()), so that a
+// change of the flag alone may change a key or a condition that uses it.
+bool expr_uses_delete_flag(const char* text);
 
 // The value at the start of the work buffer, NUL-terminated when it leaves room;
 // nullptr on an evaluation error or when no form is given.

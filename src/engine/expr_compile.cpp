@@ -14,6 +14,7 @@
 // is taken before "=", so A == B is the exact comparison, never A = (= B).
 #include "engine/expr.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -295,6 +296,12 @@ bool compile_operand(Compiler& c) {
       return compile_operand(c) && emit_code(c, kExprNot);
     }
   }
+  // FoxPro's short form of .NOT. (FOR !DELETED() in many of its compound indexes); "!="
+  // is the operator and never starts an operand.
+  if (first == '!' && t[c.pos + 1] != '=') {
+    c.pos += 1;
+    return compile_operand(c) && emit_code(c, kExprNot);
+  }
   if (is_identifier(first)) {
     int run_end = c.pos;
     while (is_identifier(t[run_end])) ++run_end;
@@ -440,6 +447,23 @@ void expr_free(unsigned char* form) { std::free(form); }
 const char* expr_source(const unsigned char* form) {
   if (!form || form[0] != kExprNumber || form[9] != kExprText) return nullptr;
   return reinterpret_cast<const char*>(form + 11);
+}
+
+bool expr_uses_delete_flag(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    if (!std::isalnum(*p) && *p != '_' && *p != '.' && *p != '\\') {
+      ++p;
+      continue;
+    }
+    std::string word;
+    while (std::isalnum(*p) || *p == '_' || *p == '.' || *p == '\\')
+      word += text_upper(*p++);
+    const unsigned char* q = p;
+    while (*q >= 1 && *q <= 32) ++q;
+    if (*q == '(' && (word == "DELETED" || word == "DEL")) return true;
+  }
+  return false;
 }
 
 }  // namespace kovu

@@ -29,6 +29,7 @@
 #include "base/dcheck.h"
 #include "base/text_routines.h"
 #include "engine/expr.h"
+#include "engine/index_hooks.h"
 #include "engine/lock_wait.h"
 #include "engine/ntx_change.h"
 #include "engine/ntx_format.h"
@@ -346,31 +347,12 @@ int flush_all_hook(int area) {
   return result;
 }
 
-// True when a key expression names the delete flag (DELETED() or DEL()), so that a
-// change of the flag alone may move a key.
-bool expression_uses_delete_flag(const char* text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p) {
-    if (!std::isalnum(*p) && *p != '_' && *p != '.' && *p != '\\') {
-      ++p;
-      continue;
-    }
-    std::string word;
-    while (std::isalnum(*p) || *p == '_' || *p == '.' || *p == '\\')
-      word += text_upper(*p++);
-    const unsigned char* q = p;
-    while (*q >= 1 && *q <= 32) ++q;
-    if (*q == '(' && (word == "DELETED" || word == "DEL")) return true;
-  }
-  return false;
-}
-
 bool keys_use_delete_flag_hook(int area) {
   WorkArea* wa = table_area(area);
   if (!wa) return false;
   for (int s : area_indexes(wa)) {
     IndexHandle* ix = ntx_handle_raw(s);
-    if (!ix->damaged && expression_uses_delete_flag(shown_expression(ix).c_str())) return true;
+    if (!ix->damaged && expr_uses_delete_flag(shown_expression(ix).c_str())) return true;
   }
   return false;
 }
@@ -400,7 +382,7 @@ void ntx_install_hooks() {
   hooks.flush_all = flush_all_hook;
   hooks.exclusive_all = exclusive_all;
   hooks.keys_use_delete_flag = keys_use_delete_flag_hook;
-  engine_set_index_hooks(hooks);
+  index_hooks_set_ntx(hooks);
   ntx_install_order_hooks();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/index_hooks.h"
 #include "engine/ntx.h"
 #include "engine/ntx_change.h"
 #include "engine/ntx_format.h"
@@ -74,7 +75,7 @@ void ntx_install_order_hooks() {
   hooks.index_end = index_end;
   hooks.index_skip = index_skip;
   hooks.reindex_all = reindex_all;
-  engine_set_order_hooks(hooks);
+  index_hooks_set_ntx_order(hooks);
 }
 
 }  // namespace kovu

@@ -33,7 +33,7 @@ int table_append_records(int area, const unsigned char* records, int32_t count,
   WorkArea* wa = table_writable(area);
   if (!wa) return -1;
   if (count <= 0) return 0;
-  if (wa->first_index >= 0) return append_one_by_one(area, records, count, appended);
+  if (area_has_indexes(wa)) return append_one_by_one(area, records, count, appended);
 
   if (table_lock(area, 0, true) != kLockGranted) return -1;
   wa = table_area(area);

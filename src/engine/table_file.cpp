@@ -197,6 +197,7 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
   wa->handle = -1;
   wa->memo_handle = -1;
   wa->first_index = wa->order = -1;
+  wa->compound_files = 0;
   wa->name = area_blocks.copy_text(slot, kNameBlock, path);
   if (!wa->name) {
     failure_note_errno(ENOMEM);
@@ -437,7 +438,7 @@ int table_close(int area) {
   engine().selected_area = area;
   int result = 0;
   const IndexHooks& hooks = engine_index_hooks();
-  if (wa->first_index >= 0 && hooks.close_all && hooks.close_all(area) != 0) result = -1;
+  if (area_has_indexes(wa) && hooks.close_all && hooks.close_all(area) != 0) result = -1;
   // Compound indexes go with their table, so that no handle outlives its area.
   if (cdx_close_all(area) != 0) result = -1;
   wa = table_area(area);

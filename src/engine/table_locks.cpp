@@ -64,7 +64,7 @@ int table_unlock(int area, int32_t what) {
   engine().selected_area = area;
   int result = 0;
   if (what < 0) {
-    if (wa->first_index >= 0 && index_hooks.flush_all && index_hooks.flush_all(area) != 0)
+    if (area_has_indexes(wa) && index_hooks.flush_all && index_hooks.flush_all(area) != 0)
       result = -1;
     // A half-done pack, removal or insertion keeps the whole-file lock, so that no other
     // program writes into the table before it is finished.
@@ -105,7 +105,7 @@ LockResult table_exclusive_begin(int area) {
   // A read-only table rings the bell, as every writer does.
   if (!table_writable(area)) return kLockFailed;
   LockResult rc = file_share_exclusive(wa->handle);
-  if (rc == kLockGranted && wa->first_index >= 0 && index_hooks.exclusive_all) {
+  if (rc == kLockGranted && area_has_indexes(wa) && index_hooks.exclusive_all) {
     rc = index_hooks.exclusive_all(area, true);
     wa = table_area(area);
     if (rc != kLockGranted) file_share_end_exclusive(wa->handle);
@@ -122,7 +122,7 @@ int table_exclusive_end(int area) {
   if (!wa || wa->exclusive_depth <= 0) return -1;
   if (--wa->exclusive_depth > 0) return 0;
   int result = 0;
-  if (wa->first_index >= 0 && index_hooks.exclusive_all &&
+  if (area_has_indexes(wa) && index_hooks.exclusive_all &&
       index_hooks.exclusive_all(area, false) != kLockGranted)
     result = -1;
   wa = table_area(area);

@@ -83,7 +83,7 @@ int table_finish_rewrite(int area, WorkArea* wa, int64_t count) {
   wa->header[2] = static_cast<unsigned char>(today.month);
   wa->header[3] = static_cast<unsigned char>(today.day);
   const OrderHooks& hooks = engine_order_hooks();
-  bool reindexed = wa->first_index < 0 || !hooks.reindex_all || hooks.reindex_all(area) == 0;
+  bool reindexed = !area_has_indexes(wa) || !hooks.reindex_all || hooks.reindex_all(area) == 0;
   wa = table_area(area);
   // The records are done whatever the index says: the table is whole and let go, and
   // the caller must not call it a failure of the operation.

@@ -130,7 +130,7 @@ RecordWriteResult append_record(int area, WorkArea* wa) {
     table_unlock(area, 0);
   };
   const IndexHooks& hooks = engine_index_hooks();
-  const bool indexed = wa->first_index >= 0;
+  const bool indexed = area_has_indexes(wa);
   if (indexed && hooks.check_unique) {
     int rc = hooks.check_unique(area, recno);
     if (rc != 0) {
@@ -206,7 +206,7 @@ RecordWriteResult rewrite_locked(int area, WorkArea* wa, int32_t recno) {
   wa->recno = recno;
   if (std::memcmp(wa->old_record, wa->record, wa->record_length) == 0) return kRecordWritten;
   const IndexHooks& hooks = engine_index_hooks();
-  const bool indexed = wa->first_index >= 0;
+  const bool indexed = area_has_indexes(wa);
   if (indexed && hooks.check_unique) {
     int rc = hooks.check_unique(area, recno);
     if (rc != 0) return refused_by_unique(rc);

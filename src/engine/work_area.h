@@ -70,7 +70,9 @@ struct WorkArea {
   int16_t field_count;
   FieldDesc* fields;
   int16_t first_index;    // first IndexHandle of the area's index list, -1 when none
-  int16_t order;          // controlling index, -1 for natural order
+  int16_t order;          // controlling index, -1 for natural order: an IndexHandle, or
+                          // a CDX tag (engine/index_order.h)
+  int16_t compound_files; // CDX files open for the area (engine/cdx.h)
   unsigned char header[12];  // first 12 bytes of the file; the date is kept current
   uint64_t file_device;   // identity of the open file, so one file gets one area
   uint64_t file_inode;
@@ -100,5 +102,11 @@ void engine_shutdown();
 
 // The area record of an open area, or nullptr.
 WorkArea* table_area(int area);
+
+// True when a record write of the area has index keys to keep in step: an NTX index or
+// a CDX file is open for it.
+inline bool area_has_indexes(const WorkArea* wa) {
+  return wa->first_index >= 0 || wa->compound_files > 0;
+}
 
 }  // namespace kovu

@@ -2,12 +2,14 @@
 #include "export/table_export.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/memo_blocks.h"
 #include "engine/memo_create.h"
 #include "engine/memo_kind.h"
 #include "engine/memo_text.h"
+#include "engine/structural_cdx.h"
 #include "engine/table.h"
 #include "engine/table_append_block.h"
 #include "platform/failure_reason.h"
@@ -98,15 +100,16 @@ int export_table(int area, const RecordChoice& choice, const TableExport& t,
       failure_note("the table is read-only");
       return kExportOpenFailed;
     }
-    // A table whose header names a structural compound index must not take records
-    // that index would not hold: the programs that read it by the index miss them.
-    unsigned char flags = 0;
-    WorkArea* dst = table_area(target);
-    if (dst->first_index < 0 && file_read_at(dst->handle, 28, &flags, 1) == 1 && (flags & 0x01)) {
+    // A table whose header names a structural compound index takes the new records'
+    // keys in every tag: the index is opened with it, as the main screen opens it. One
+    // that cannot be kept right here (a tag this program cannot compute, a damaged
+    // file) keeps the records out, or the programs that read it by the index miss them.
+    std::string index_problem;
+    if (structural_cdx_open(target, &index_problem) == kStructuralReadOnly) {
       table_close(target);
       memo_source_close(&source);
       table_select(area);
-      failure_note("its compound index would not hold the new records");
+      failure_note(index_problem);
       return kExportOpenFailed;
     }
   } else {

@@ -15,8 +15,9 @@
 //
 // Writing goes through the table layer (table_append_block.h) a block at a time, each
 // block's memo texts first; the count written is the number of records stored. The
-// target is never the current table, nor an existing table whose header names a
-// structural compound index that is not open to take the new keys. A table this run
+// target is never the current table. An existing table whose header names a structural
+// compound index gets it opened, and every tag takes the new records' keys; one whose
+// index cannot be kept right here takes no records. A table this run
 // created and to which no record was appended is removed again, with its memo file.
 #pragma once
 

@@ -82,7 +82,7 @@ const char* const kProgramHelp[] = {
     "Indexes",
     "  F6                builds or rebuilds an NTX index beside the table;",
     "                    a new one asks for its key, such as  UPPER(NAME)",
-    "  Ctrl-F10          opens an NTX index, or closes every open index",
+    "  Ctrl-F10          opens an NTX index or a CDX tag, or closes them",
     "  Ctrl-F            names the open indexes and their keys",
     "  The screen follows the order of the index last opened or built.",
     "",

@@ -1,4 +1,4 @@
-// Positions in the order of the controlling NTX index: position n is the record
+// Positions in the order of the controlling index (an NTX index or a CDX tag): position n is the record
 // reached by table_top and n - 1 steps of table_skip.
 //
 // The main screen reads its rows one position after the other, so counting from the
@@ -21,8 +21,7 @@
 
 #include "session/ordered_positions.h"
 
-#include "engine/ntx.h"
-#include "engine/ntx_format.h"
+#include "engine/index_order.h"
 #include "engine/table.h"
 #include "engine/table_order.h"
 #include "session/visible_positions.h"
@@ -37,7 +36,7 @@ struct Walk {
   int handle = -1;
   uint64_t table_device = 0, table_inode = 0;
   uint64_t index_device = 0, index_inode = 0;
-  uint16_t version = 0;
+  uint32_t version = 0;
   int32_t count = 0;
   int32_t position = 0;
   int32_t recno = 0;
@@ -45,12 +44,18 @@ struct Walk {
 
 Walk walk;
 
+// The index's identity and version as read under its lock.
+struct IndexState {
+  uint64_t device = 0, inode = 0;
+  uint32_t version = 0;
+};
+
 bool same_place(const Walk& w, int area, int handle, const WorkArea* wa,
-                const IndexHandle* ix, int32_t count) {
+                const IndexState& ix, int32_t count) {
   return w.valid && w.area == area && w.handle == handle &&
          w.table_device == wa->file_device && w.table_inode == wa->file_inode &&
-         w.index_device == ix->file_device && w.index_inode == ix->file_inode &&
-         w.version == hdr_version(ix) && w.count == count;
+         w.index_device == ix.device && w.index_inode == ix.inode &&
+         w.version == ix.version && w.count == count;
 }
 
 // From the top: on the record, no such position (blank buffer), or failed.
@@ -77,8 +82,9 @@ Move from_remembered(int area, WorkArea* wa, int32_t n) {
 
 void remember(int area, int handle, int32_t position, int32_t count) {
   WorkArea* wa = table_area(area);
-  IndexHandle* ix = ntx_handle(handle);
-  if (!wa || !ix || wa->recno <= 0 || position < 1) {
+  IndexState ix;
+  if (!wa || !order_version(handle, &ix.device, &ix.inode, &ix.version, true) || wa->recno <= 0 ||
+      position < 1) {
     walk.valid = false;
     return;
   }
@@ -87,9 +93,9 @@ void remember(int area, int handle, int32_t position, int32_t count) {
   walk.handle = handle;
   walk.table_device = wa->file_device;
   walk.table_inode = wa->file_inode;
-  walk.index_device = ix->file_device;
-  walk.index_inode = ix->file_inode;
-  walk.version = hdr_version(ix);
+  walk.index_device = ix.device;
+  walk.index_inode = ix.inode;
+  walk.version = ix.version;
   walk.count = count;
   walk.position = position;
   walk.recno = wa->recno;
@@ -98,7 +104,7 @@ void remember(int area, int handle, int32_t position, int32_t count) {
 // The position of the entry the index rests on: one more than the entries before it.
 // 0 when the index cannot be read.
 int32_t position_of_entry(int handle) {
-  int32_t moved = ntx_skip(handle, -INT32_MAX);
+  int32_t moved = order_skip(handle, -INT32_MAX);
   if (moved > 0) return 0;  // a read failure gives back the count asked for, negated
   return 1 - moved;
 }
@@ -114,10 +120,10 @@ int32_t ordered_position_of_record(int area, int32_t recno) {
   const int32_t count = table_record_count(area);
   if (table_go(area, recno) != kMoved) return 0;
   int32_t position = 0;
-  if (ntx_position_on_record(handle, recno) == kSeekFound) position = position_of_entry(handle);
-  if (ntx_handle(handle)) {
+  if (order_position_on_record(handle, recno) == kSeekFound) position = position_of_entry(handle);
+  if (order_valid(handle)) {
     remember(area, handle, position, count);
-    ntx_flush(handle);
+    order_flush(handle);
   }
   return position;
 }
@@ -126,22 +132,21 @@ int32_t ordered_position_from_key(int area, const unsigned char* key, int32_t re
   WorkArea* wa = table_area(area);
   if (!wa || wa->order < 0 || !key) return 0;
   const int handle = wa->order;
-  IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return 0;
+  if (!order_valid(handle)) return 0;
   const int32_t count = table_record_count(area);
   int32_t position = 0;
-  Seek rc = ntx_find_entry(handle, key, ntx_key_size(handle), recno);
+  Seek rc = order_find_entry(handle, key, order_key_size(handle), recno);
   bool on_entry = rc >= 0 && rc != kSeekPastEnd && rc != kSeekEqualToEnd;
   // Above every key, or equal keys up to the end: the last entry is the nearest.
-  if (!on_entry && rc >= 0) on_entry = ntx_bottom(handle) == kMoved;
+  if (!on_entry && rc >= 0) on_entry = order_bottom(handle) == kMoved;
   if (on_entry) {
-    int32_t found = ntx_recno(handle);
+    int32_t found = order_recno(handle);
     position = found > 0 ? position_of_entry(handle) : 0;
     if (position > 0 && table_go(area, found) != kMoved) position = 0;
   }
-  if (ntx_handle(handle)) {
+  if (order_valid(handle)) {
     remember(area, handle, position, count);
-    ntx_flush(handle);
+    order_flush(handle);
   }
   return position;
 }
@@ -151,9 +156,8 @@ Move go_to_ordered_position(int area, int32_t n) {
   if (!wa || wa->order < 0) return kMoveFailed;
   if (n < 1) return table_go(area, n);
   const int handle = wa->order;
-  IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return kMoveFailed;
-  if (ntx_lock(handle, true) != kLockGranted) return kMoveFailed;
+  IndexState ix;
+  if (!order_version(handle, &ix.device, &ix.inode, &ix.version, true)) return kMoveFailed;
   const int32_t count = table_record_count(area);
   Move rc = kMoveFailed;
   bool done = false;
@@ -165,7 +169,7 @@ Move go_to_ordered_position(int area, int32_t n) {
   if (!done) rc = from_top(area, n);
   if (rc == kMoved) remember(area, handle, n, count);
   else walk.valid = false;
-  if (ntx_handle(handle)) ntx_flush(handle);
+  if (order_valid(handle)) order_flush(handle);
   return rc;
 }
 

@@ -12,8 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ntx.h"
-#include "engine/ntx_format.h"
+#include "engine/index_order.h"
 #include "engine/table.h"
 #include "platform/file_io.h"
 #include "session/filter_list.h"
@@ -26,12 +25,9 @@ namespace {
 constexpr int64_t kSearchBlockBytes = 64 * 1024;
 
 // The index's version as the file holds it now; false when it cannot be read.
-bool version_now(int handle, uint16_t* version) {
-  IndexHandle* ix = ntx_handle(handle);
-  if (!ix || ntx_lock(handle, true) != kLockGranted) return false;
-  *version = hdr_version(ntx_handle(handle));
-  ntx_flush(handle);
-  return true;
+bool version_now(int handle, uint32_t* version) {
+  uint64_t device = 0, inode = 0;
+  return order_version(handle, &device, &inode, version);
 }
 
 bool holds(const WorkArea* wa, const std::vector<unsigned char>& bytes) {
@@ -90,20 +86,21 @@ int32_t record_by_key(int area, int handle, const std::vector<unsigned char>& ke
                       const std::vector<unsigned char>& bytes) {
   constexpr int kEqualKeysLimit = 1000;
   int32_t found = 0;
-  if (ntx_seek(handle, key.data(), static_cast<int>(key.size())) == kSeekFound) {
+  if (order_seek(handle, key.data(), static_cast<int>(key.size())) == kSeekFound) {
     for (int seen = 0; seen < kEqualKeysLimit; ++seen) {
-      NtxEntry entry;
-      if (!ntx_entry(handle, &entry) || std::memcmp(entry.key, key.data(), key.size()) != 0)
+      const unsigned char* entry_key = nullptr;
+      int32_t recno = 0;
+      if (!order_entry(handle, &entry_key, &recno) ||
+          std::memcmp(entry_key, key.data(), key.size()) != 0)
         break;
-      const int32_t recno = entry.recno;
       if (table_go(area, recno) == kMoved && holds(table_area(area), bytes)) {
         found = recno;
         break;
       }
-      if (ntx_skip(handle, 1) != 1) break;
+      if (order_skip(handle, 1) != 1) break;
     }
   }
-  if (ntx_handle(handle)) ntx_flush(handle);
+  if (order_valid(handle)) order_flush(handle);
   return found;
 }
 
@@ -139,8 +136,8 @@ Move shown_record_read(ShownRecord* shown, int area, int32_t position) {
   shown->recno = wa->recno;
   shown->bytes.assign(wa->record, wa->record + wa->record_length);
   if (wa->order >= 0) {
-    const unsigned char* key = ntx_current_key(wa->order);
-    if (key) shown->key.assign(key, key + ntx_key_size(wa->order));
+    const unsigned char* key = order_current_key(wa->order);
+    if (key) shown->key.assign(key, key + order_key_size(wa->order));
   }
   return rc;
 }
@@ -178,7 +175,7 @@ Refound shown_record_find(ShownRecord* shown, int area, int32_t* position) {
     else gone = true;
   }
   if ((changed || gone) && wa->order >= 0 && wa->order == before.order &&
-      before.key.size() == static_cast<size_t>(ntx_key_size(wa->order))) {
+      before.key.size() == static_cast<size_t>(order_key_size(wa->order))) {
     // Another record at its number: it may have moved further than the change of the
     // count tells (records removed and as many appended); its key finds it.
     int32_t found = record_by_key(area, wa->order, before.key, before.bytes);
@@ -214,7 +211,7 @@ Refound shown_record_find(ShownRecord* shown, int area, int32_t* position) {
       if (found == 0) {
         gone = true;
         if (!before.key.empty() &&
-            before.key.size() == static_cast<size_t>(ntx_key_size(wa->order)))
+            before.key.size() == static_cast<size_t>(order_key_size(wa->order)))
           found = ordered_position_from_key(area, before.key.data(), before.recno);
         if (found == 0) found = before.position;
       }

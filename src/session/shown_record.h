@@ -35,7 +35,7 @@ struct ShownRecord {
   // What the view was drawn from.
   int32_t record_count = 0;
   int order = -1;
-  uint16_t index_version = 0;
+  uint32_t index_version = 0;
 };
 
 enum class Refound {

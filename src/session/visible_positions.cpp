@@ -2,6 +2,7 @@
 #include "session/visible_positions.h"
 
 #include "base/dcheck.h"
+#include "engine/index_order.h"
 #include "engine/table.h"
 #include "engine/work_area.h"
 
@@ -9,6 +10,11 @@ namespace kovu {
 
 int32_t visible_count(int area) {
   if (filter_count >= 0) return filter_count;
+  // A tag that leaves records out (a FOR condition, a unique key) shows its entries.
+  if (WorkArea* wa = table_area(area); wa && wa->order >= 0) {
+    int32_t entries = order_entry_count(wa->order);
+    if (entries >= 0) return entries;
+  }
   int32_t count = table_record_count(area);
   return count < 0 ? 0 : count;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text_routines.h"
+#include "engine/structural_cdx.h"
 #include "engine/table.h"
 #include "kit/dialogs.h"
 #include "kit/input.h"
@@ -163,8 +164,11 @@ int change_structure(int new_field_count) {
     observer.record_copied = progress_advance;
     observer.context = &progress;
   }
+  std::vector<CdxTagSpec> structural = structural_cdx_before_restructure(area);
   int result = rebuild_table(area, new_field_count, observer);
   progress_close(progress);
+  // Refused before anything was rewritten: the table is still open, its index right.
+  if (table_area(area)) structural_cdx_restructure_abandoned(area);
   switch (result) {
     case kWorkTableNotCreated:
       error_box(with_failure_reason("Error creating system base!").c_str());
@@ -191,6 +195,13 @@ int change_structure(int new_field_count) {
   current_area = static_cast<int16_t>(reopened);
   // Another program may have taken the new table for itself in the meantime.
   if (reopened < 0) error_box(with_failure_reason("Error opening " + path + "!").c_str());
+  if (reopened >= 0 && result == kRebuilt) {
+    std::string told;
+    StructuralOpen made = structural_cdx_after_restructure(reopened, structural, &told);
+    if (!told.empty())
+      message_box_fitted(made == kStructuralReadOnly ? colour(kColourError) : colour(kColourInformation),
+                         nullptr, told, MessageFit::kWidenLongest);
+  }
   return 1;
 }
 

@@ -182,7 +182,10 @@ int rebuild_table(int area, int count, const RebuildObserver& observer) {
   bool new_memo = has_memo(wk->fields, wk->field_count);
   unsigned char version = new_version(old_header[0], old_memo, new_memo);
   unsigned char language = old_header[29];
+  // The mark of a structural index stays: the index is made anew for the new table.
+  unsigned char flags = old_header[28] & kTableHasStructuralIndex;
   if (file_write_at(wk->handle, 0, &version, 1) != 1 ||
+      file_write_at(wk->handle, 28, &flags, 1) != 1 ||
       file_write_at(wk->handle, 29, &language, 1) != 1)
     return drop_work_table(work, work_path, area, kRebuildFailed);
   wk->header[0] = version;

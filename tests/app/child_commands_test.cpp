@@ -125,7 +125,7 @@ struct CompanionCase {
   const char* body;         // the stand-in's script after its arguments are noted
   uint8_t flags_before;     // byte 28 before the run
   uint8_t flags_after;      // byte 28 after it
-  bool read_only_after;     // the guard made the table read-only (and said so)
+  bool read_only_after;     // the index made the table read-only (and said so)
 };
 
 void PrintTo(const CompanionCase& c, std::ostream* os) { *os << c.name; }
@@ -143,18 +143,23 @@ TEST_P(CompanionResults, ExitCodeAndTheIndexMadeDecideTheFlag) {
   bool told = false;
   bool read_only = false;
   alt_f6([&] {
-    told = screen_shows("cannot be kept up to date here:");
+    told = screen_shows("the table is open read-only.");
     if (told) keys({kKeyEnter});
   });
+  bool told_again = false;
   run_main_screen(table, 0, {[&] {
                     read_only = table_read_only(current_area) == 1;
+                    told_again = screen_shows("the table is open read-only.");
+                    if (told_again) keys({kKeyEnter});
                     keys({kKeyEsc});
                   }});
   EXPECT_EQ(file_text(dir.file("args")), "1\n" + table + "\n");
   EXPECT_EQ(read_file(table)[28], c.flags_after);
+  // The stand-in's index is no index: once the table marks it, it cannot be kept right,
+  // and every session that opens the table says so and keeps the table read-only.
   EXPECT_EQ(told, c.read_only_after);
-  // A new session opens the table writable: the guard runs after Alt-F6 only.
-  EXPECT_FALSE(read_only);
+  EXPECT_EQ(told_again, c.read_only_after);
+  EXPECT_EQ(read_only, c.read_only_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                       false}),
     [](const ::testing::TestParamInfo<CompanionCase>& info) { return info.param.name; });
 
-// A table marked already, with its index beside it, is made read-only by any run.
+// A table marked already, with an index beside it that cannot be read, is made
+// read-only when it is opened, and that is said once, not again after the companion.
 TEST_F(ChildCommands, MarkedTableWithItsIndexBecomesReadOnlyOnce) {
   set_header_byte(table, 28, 0x01);
   write_file(dir.file("my table.cdx"), std::string("x"));
@@ -183,10 +189,13 @@ TEST_F(ChildCommands, MarkedTableWithItsIndexBecomesReadOnlyOnce) {
   int told = 0;
   bool read_only = false;
   run_main_screen(table, 0,
-                  {[] { keys({kAltF6}); },
-                   [&] {
+                  {[&] {
                      if (screen_shows("the table is open read-only.")) ++told;
                      keys({kKeyEnter, kAltF6});
+                   },
+                   [&] {
+                     if (screen_shows("the table is open read-only.")) ++told;
+                     keys({kAltF6});
                    },
                    [&] {
                      if (screen_shows("the table is open read-only.")) ++told;

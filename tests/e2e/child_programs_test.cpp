@@ -98,15 +98,12 @@ TEST_F(ChildPrograms, CompanionCreatesAnIndexThatOtherReadersReadAndTheMainProgr
   tmux.send_keys("F2");
   ASSERT_TRUE(tmux.wait_for_text("Index file sucessesfuly created!")) << tmux.capture();
   tmux.send_keys("Enter");
-  // Back in the main program: the table now marks the index, which nothing here keeps.
-  ASSERT_TRUE(tmux.wait_for_text("cannot be kept up to date here:")) << tmux.capture();
-  EXPECT_NE(tmux.capture().find("The table's index people.cdx"), std::string::npos) << tmux.capture();
-  tmux.send_keys("Enter");
-  ASSERT_TRUE(tmux.wait_for_text("Kovu Pro 1.93 R ")) << tmux.capture();
-  // A key that writes is refused now: Del would mark the record.
+  // Back in the main program: the table now marks the index, which is opened with it
+  // and kept right by every write.
+  ASSERT_TRUE(tmux.wait_for_text("1Info")) << tmux.capture();
+  EXPECT_EQ(tmux.capture().find("read-only"), std::string::npos) << tmux.capture();
+  // Del marks the record; no key of the index names the mark.
   tmux.send_keys("DC");
-  ASSERT_TRUE(tmux.wait_for_text("Base marked READ-ONLY")) << tmux.capture();
-  tmux.send_keys("Enter");
   ASSERT_TRUE(tmux.wait_for_text("1Info")) << tmux.capture();
   tmux.send_keys("F10");
   ASSERT_TRUE(wait_for_file_text(dir.file("after"), "EXIT=0")) << tmux.capture();
@@ -114,7 +111,7 @@ TEST_F(ChildPrograms, CompanionCreatesAnIndexThatOtherReadersReadAndTheMainProgr
   std::vector<uint8_t> bytes = read_file(table);
   ASSERT_GT(bytes.size(), 28u);
   EXPECT_EQ(bytes[28], 1);
-  EXPECT_EQ(bytes[static_cast<size_t>(bytes[8] | (bytes[9] << 8))], ' ') << "record 1 not marked";
+  EXPECT_EQ(bytes[static_cast<size_t>(bytes[8] | (bytes[9] << 8))], '*') << "record 1 marked";
   // alpha Bravo Charlie delta echo Mike Oscar Zulu; and 4 6 7 8 (echo, 5, is left out).
   EXPECT_EQ(perl_tag("BYNAME", 'C'), (std::vector<std::string>{"2", "4", "6", "8", "5", "1", "7", "3"}));
   EXPECT_EQ(perl_tag("BIG", 'N'), (std::vector<std::string>{"4", "6", "7", "8"}));

@@ -292,6 +292,10 @@ TEST_F(Expressions, EvaluatesConditions) {
       {"CITY = 'MOSCOW' .OR. QTY >= 3", true},
       {".NOT. PAID", false},
       {".NOT. .NOT. PAID", true},
+      {"!PAID", false},
+      {"!!PAID", true},
+      {"! PAID .OR. QTY >= 3", true},
+      {"NAME != 'Smyth'", true},
       {"A .AND. B", false},
       {"A .OR. B", true},
       {"1.AND.X", false},  // gives the dot back: then 1 .AND. X, refused by type below

@@ -177,14 +177,20 @@ TEST_F(SaveTableTest, ModifyAppendsToTheSameFieldsAndRefusesOthers) {
   target.path = other;
   EXPECT_EQ(export_table(area, choice, target, nullptr, &outcome), kExportFieldsDiffer);
   EXPECT_EQ(testing::read_file(other), other_before);
-  // A table with a structural compound index that would not take the new keys.
+  // A table whose header names a structural compound index it lacks takes the records
+  // (the index is missing, the table opens without it, as on the main screen); one
+  // whose index cannot be read here takes none.
   std::vector<uint8_t> indexed = testing::read_file(same);
   indexed[28] |= 0x01;
   testing::write_file(same, indexed);
   target.path = same;
+  ASSERT_EQ(export_table(area, choice, target, nullptr, &outcome), kExportDone);
+  EXPECT_EQ(stored(same).size(), 7u);
+  indexed = testing::read_file(same);
+  testing::write_file(dir.file("same.cdx"), std::string("not an index"));
   failure_clear();
   EXPECT_EQ(export_table(area, choice, target, nullptr, &outcome), kExportOpenFailed);
-  EXPECT_NE(failure_reason().find("compound index"), std::string::npos) << failure_reason();
+  EXPECT_NE(failure_reason().find("cannot be read"), std::string::npos) << failure_reason();
   EXPECT_EQ(testing::read_file(same), indexed);
   target.path = table;  // the table itself, by any mode
   for (TableTargetMode m : {kTargetModify, kTargetOverwrite, kTargetNew}) {

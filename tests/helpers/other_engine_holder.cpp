@@ -5,6 +5,9 @@
 //   other_engine_holder <file> byte-read | byte-write           fcntl lock on 0x7FFFFFFF
 //   other_engine_holder <file> file-lock        FLOCK: 1,000,000,000 bytes from 1,000,000,001
 //   other_engine_holder <file> record <n>       RLOCK: one byte at 1,000,000,000 + n
+//   other_engine_holder <file> foxpro-index     FoxPro's index lock: one byte at 0x7FFFFFFE
+//   other_engine_holder <file> clipper-index    the index lock of Clipper-scheme engines:
+//                                               one byte at 1,000,000,000
 //   other_engine_holder <file> memo-lock        a memo file's lock: one byte at 0
 //
 // Every lock is tried once, without waiting. It prints "locked" and holds the lock
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
   else if (!std::strcmp(what, "byte-read")) ok = fcntl_lock(fd, F_RDLCK, 0x7FFFFFFF, 1);
   else if (!std::strcmp(what, "byte-write")) ok = fcntl_lock(fd, F_WRLCK, 0x7FFFFFFF, 1);
   else if (!std::strcmp(what, "file-lock")) ok = fcntl_lock(fd, F_WRLCK, 1000000001, 1000000000);
+  else if (!std::strcmp(what, "foxpro-index")) ok = fcntl_lock(fd, F_WRLCK, 0x7FFFFFFE, 1);
+  else if (!std::strcmp(what, "clipper-index")) ok = fcntl_lock(fd, F_WRLCK, 1000000000, 1);
   else if (!std::strcmp(what, "memo-lock")) ok = fcntl_lock(fd, F_WRLCK, 0, 1);
   else if (!std::strcmp(what, "record") && argc > 3)
     ok = fcntl_lock(fd, F_WRLCK, 1000000000 + std::atol(argv[3]), 1);
