@@ -1,5 +1,6 @@
 // Index Info (Ctrl-F): the open indexes of the main screen's table, each with its file
-// name as opened and its key expression, in a panel that stays until Esc.
+// name as opened and its key expression, then its compound indexes, each file with its
+// tags' keys, in a panel that stays until Esc.
 //
 // Three rows per index (name, expression, an empty row) under one empty row; an index
 // set aside as damaged says so after its expression. The panel grows down from row 3,
@@ -16,6 +17,8 @@
 #include "base/text_routines.h"
 #include "commands/index_command.h"
 #include "commands/panel_key.h"
+#include "engine/cdx.h"
+#include "engine/index_order.h"
 #include "engine/ntx.h"
 #include "engine/ntx_format.h"
 #include "kit/dialogs.h"
@@ -56,6 +59,24 @@ std::vector<std::string> info_lines(int area) {
     // An index set aside is still open, but orders nothing until it is rebuilt.
     lines.push_back("Expression: " + expression +
                     (ntx_damage(handle) != kNtxSound ? "  (damaged: rebuild it with F6)" : ""));
+    lines.push_back("");
+  }
+  // Compound indexes: the file, then each tag with its key, condition and flags; the
+  // tag in charge of the order is marked as Table Info marks it.
+  WorkArea* wa = table_area(area);
+  for (int file : cdx_files_of(area)) {
+    CdxFile* f = cdx_file(file);
+    if (!f || !f->name) continue;
+    lines.push_back(fitted_name("Name of Index File: ", f->name));
+    const int count = cdx_tag_count(file);
+    for (int t = 0; t < count; ++t) {
+      const int tag = cdx_tag(file, t);
+      const CdxTagSpec spec = cdx_tag_spec(tag);
+      const bool in_charge = wa && wa->order == order_of_cdx_tag(tag);
+      lines.push_back("Tag " + spec.name + (in_charge ? "*" : "") + ": " + spec.expression +
+                      (spec.filter.empty() ? "" : "  FOR " + spec.filter) +
+                      (spec.unique ? "  UNIQUE" : "") + (spec.descending ? "  DESCENDING" : ""));
+    }
     lines.push_back("");
   }
   return lines;

@@ -194,6 +194,24 @@ TEST_F(StructuralIndexScreen, CtrlF10ChoosesATagThatOrdersTheView) {
   EXPECT_NE(info.find("Order: ODATE"), std::string::npos) << info;
 }
 
+// Index Info (Ctrl-F) lists the compound index with each tag's key, its condition and
+// its flags; the tag in charge of the order is marked.
+TEST_F(StructuralIndexScreen, IndexInfoListsTheTagsOfTheCompoundIndex) {
+  std::string panel;
+  run_main_screen(table, 0, {[&] { keys({6}); },
+                             [&] {
+                               panel = testing::screen_dump();
+                               keys({kKeyEsc, kKeyEsc});
+                             }});
+  EXPECT_EQ(panel.find("No index opened"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("Name of Index File: "), std::string::npos) << panel;
+  EXPECT_NE(panel.find("orders.cdx"), std::string::npos) << panel;
+  for (const char* tag : {"Tag CUST: ", "Tag AMOUNT: ", "Tag ODATE: ", "Tag CODE: "})
+    EXPECT_NE(panel.find(tag), std::string::npos) << tag << "\n" << panel;
+  EXPECT_NE(panel.find("FOR PAID"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("UNIQUE"), std::string::npos) << panel;
+}
+
 // Ctrl-F10 again gives the order up; the structural index stays open and kept.
 TEST_F(StructuralIndexScreen, CtrlF10AgainClosesTheOrderButNotTheIndex) {
   InDirectory in_table_directory(dir.path());
