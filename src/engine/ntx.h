@@ -135,6 +135,12 @@ int ntx_open(const std::string& name, NtxOpenProblem* problem = nullptr);
 // rebuild it: the handle orders nothing and takes no keys until then. Any other
 // problem fails as in ntx_open.
 int ntx_open_for_rebuild(const std::string& name, NtxOpenProblem* problem = nullptr);
+// Opens an index that is to be rebuilt at once (F6), checking only what decides whether
+// it may be: a header, a key expression this program evaluates, keys it computes as the
+// file holds them (ntx_check_to_rebuild); the rest of the file is replaced unread. The
+// handle orders nothing until rebuilt; problem kNtxOpened, or kNtxDamaged for one found
+// damaged on the way (it opens all the same), any other problem as in ntx_open.
+int ntx_open_to_rebuild(const std::string& name, NtxOpenProblem* problem = nullptr);
 int ntx_create(const std::string& name, const std::string& expression, bool unique,
                bool must_be_new);
 int ntx_close(int handle);
