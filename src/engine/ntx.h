@@ -41,7 +41,7 @@ constexpr int kNtxPageSize = 1024;
 constexpr int kNtxHeaderBytes = 278;
 constexpr int kNtxMaxKeySize = 338;
 constexpr int kNtxMaxExpression = 255;
-constexpr int kNtxReleasedLimit = 20;
+constexpr int kNtxReleasedLimit = 1024;
 // No real tree comes near this depth (two keys per page still hold 3^40 entries); a
 // deeper path means the file's child pointers run in a circle.
 constexpr int kNtxMaxDepth = 40;
