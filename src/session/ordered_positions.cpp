@@ -1,21 +1,26 @@
 // Positions in the order of the controlling index (an NTX index or a CDX tag): position n is the record
-// reached by table_top and n - 1 steps of table_skip.
+// reached by table_top and n - 1 steps of table_skip; the last of the order's entries
+// is position `entries` (the record count, or the entries a tag that leaves records out
+// holds), reached by table_bottom.
 //
-// The main screen reads its rows one position after the other, so counting from the
-// top each time would cost a walk of n entries per row. The walk remembers the last
-// position it reached and its record, and moves from there when that is shorter;
-// counting is then still from the top, only done once. The remembered place holds
-// while the index is the same file, its header version (bumped by every change, by
-// this program or another) and the record count are unchanged; the index commands
-// forget it outright, since a rebuilt index may reuse a handle and a version.
+// Nothing in the index counts the entries under a page, so a position is found by
+// walking from a place whose position is known: the first entry, the last one, or the
+// last position reached, whichever is nearest. The main screen reads its rows one
+// position after the other, and a jump to either end (Ctrl-PgUp, Ctrl-PgDn) or a page
+// on from the rows shown costs the depth of the tree and the rows, not the entries
+// before them. The remembered place holds while the index is the same file, its header
+// version (bumped by every change, by this program or another) and the record count
+// are unchanged; the index commands forget it outright, since a rebuilt index may
+// reuse a handle and a version.
 //
 // Every move takes the index lock (reading the header, which tells of other
 // programs' changes) and gives it back at the end, so that other programs can change
 // the index while the screen waits for a key.
 //
-// The position of a record is counted the other way: the index is put on the record's
-// entry (by its key and number) and stepped back to the first entry in one move, which
-// goes page by page rather than entry by entry. The place found is remembered as well.
+// The position of a record is counted from its entry (found by its key and number) to
+// the nearer end of the order in one move, which goes page by page rather than entry
+// by entry; which end is nearer the page path tells (engine/entry_place.h). The place
+// found is remembered as well.
 #include <climits>
 #include <cstdlib>
 
@@ -69,6 +74,20 @@ Move from_top(int area, int32_t n) {
   return rc == kMoved ? kMoved : kMoveFailed;
 }
 
+// From the last entry, which is position `entries`: on the record, no such position
+// (blank buffer), or failed (also when the order holds fewer entries than `entries`
+// says, which another program's change between the count and the walk can bring:
+// counting from the top then tells).
+Move from_bottom(int area, int32_t n, int32_t entries) {
+  Move rc = table_bottom(area);
+  if (rc == kPastEnd) return kNoRecord;
+  if (rc != kMoved) return kMoveFailed;
+  if (n == entries) return kMoved;
+  rc = table_skip(area, n - entries);
+  if (rc == kPastEnd) return kNoRecord;
+  return rc == kMoved ? kMoved : kMoveFailed;
+}
+
 // From the remembered place: on the record; anything else means start again.
 Move from_remembered(int area, WorkArea* wa, int32_t n) {
   int32_t d = n - walk.position;
@@ -101,11 +120,29 @@ void remember(int area, int handle, int32_t position, int32_t count) {
   walk.recno = wa->recno;
 }
 
-// The position of the entry the index rests on: one more than the entries before it.
-// 0 when the index cannot be read.
-int32_t position_of_entry(int handle) {
+// How many entries the order holds: what position its last entry has.
+int32_t entry_total(int area, int handle) {
+  int32_t entries = order_entry_count(handle);
+  return entries >= 0 ? entries : table_record_count(area);
+}
+
+// The position of the entry the index rests on, which is the entry of the area's
+// current record, counted to the nearer end: one more than the entries before it, or
+// `entries` less the entries after it. 0 when the index cannot be read.
+int32_t position_of_entry(int area, int handle) {
+  EntryPlace place;
+  if (order_place(handle, &place) && (place.last || place.fraction > 0.5)) {
+    const int32_t entries = entry_total(area, handle);
+    int32_t after = order_skip(handle, INT32_MAX);
+    if (after < 0) return 0;  // a read failure gives back the count asked for, negated
+    if (entries - after >= 1) return entries - after;
+    // More entries after it than the order holds (another program changed the table
+    // between the count and the walk): counted from the first entry instead.
+    WorkArea* wa = table_area(area);
+    if (!wa || order_position_on_record(handle, wa->recno) != kSeekFound) return 0;
+  }
   int32_t moved = order_skip(handle, -INT32_MAX);
-  if (moved > 0) return 0;  // a read failure gives back the count asked for, negated
+  if (moved > 0) return 0;
   return 1 - moved;
 }
 
@@ -120,7 +157,7 @@ int32_t ordered_position_of_record(int area, int32_t recno) {
   const int32_t count = table_record_count(area);
   if (table_go(area, recno) != kMoved) return 0;
   int32_t position = 0;
-  if (order_position_on_record(handle, recno) == kSeekFound) position = position_of_entry(handle);
+  if (order_position_on_record(handle, recno) == kSeekFound) position = position_of_entry(area, handle);
   if (order_valid(handle)) {
     remember(area, handle, position, count);
     order_flush(handle);
@@ -141,8 +178,8 @@ int32_t ordered_position_from_key(int area, const unsigned char* key, int32_t re
   if (!on_entry && rc >= 0) on_entry = order_bottom(handle) == kMoved;
   if (on_entry) {
     int32_t found = order_recno(handle);
-    position = found > 0 ? position_of_entry(handle) : 0;
-    if (position > 0 && table_go(area, found) != kMoved) position = 0;
+    // The record is read first: counting from its entry starts from the current record.
+    if (found > 0 && table_go(area, found) == kMoved) position = position_of_entry(area, handle);
   }
   if (order_valid(handle)) {
     remember(area, handle, position, count);
@@ -159,12 +196,22 @@ Move go_to_ordered_position(int area, int32_t n) {
   IndexState ix;
   if (!order_version(handle, &ix.device, &ix.inode, &ix.version, true)) return kMoveFailed;
   const int32_t count = table_record_count(area);
+  const int32_t entries = entry_total(area, handle);
+  // The nearest place whose position is known.
+  const int64_t from_first = static_cast<int64_t>(n) - 1;
+  const int64_t from_last = entries > 0 ? std::llabs(static_cast<int64_t>(entries) - n) : INT64_MAX;
+  const int64_t from_walk = same_place(walk, area, handle, wa, ix, count)
+                                ? std::llabs(static_cast<int64_t>(n) - walk.position)
+                                : INT64_MAX;
   Move rc = kMoveFailed;
   bool done = false;
-  if (same_place(walk, area, handle, wa, ix, count) &&
-      std::llabs(static_cast<long long>(n) - walk.position) < static_cast<long long>(n) - 1) {
+  if (from_walk < from_first && from_walk <= from_last) {
     done = from_remembered(area, wa, n) == kMoved;
     if (done) rc = kMoved;
+  }
+  if (!done && from_last < from_first) {
+    rc = from_bottom(area, n, entries);
+    done = rc == kMoved || rc == kNoRecord;
   }
   if (!done) rc = from_top(area, n);
   if (rc == kMoved) remember(area, handle, n, count);

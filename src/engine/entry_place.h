@@ -1,0 +1,66 @@
+// Where an index entry stands in its order, estimated from the path that reaches it:
+// which child of each page from the root down, and which entry of the last page. Each
+// page splits the share of the order it covers evenly among its children, so the
+// estimate is as good as the tree is even; it costs nothing beyond the path the index
+// holds already, where an exact count would walk every entry before (or after) it.
+//
+// Invariant: the estimate is exact at both ends. `first` is true only on the first
+// entry of the order and `last` only on the last one (both on the only entry), and the
+// fraction is then 0 (first) or 1 (last); anywhere else it lies between.
+#pragma once
+
+#include <cstdint>
+
+namespace kovu {
+
+struct EntryPlace {
+  double fraction = 0;  // 0 at the first entry .. 1 at the last
+  bool first = true;
+  bool last = true;
+};
+
+// Builds an EntryPlace page by page from the root.
+struct EntryPlaceWalk {
+  EntryPlace place;
+  double width = 1;  // the share of the order under the current page
+
+  // Down into child `slot` of a page of `slots` children.
+  void through_child(int slot, int slots) {
+    if (slots < 1) slots = 1;
+    place.fraction += width * slot / slots;
+    width /= slots;
+    place.first = place.first && slot == 0;
+    place.last = place.last && slot == slots - 1;
+  }
+  // On entry `slot` of a leaf of `entries` entries.
+  void on_leaf_entry(int slot, int entries) {
+    if (entries > 1) place.fraction += width * slot / (entries - 1);
+    place.first = place.first && slot == 0;
+    place.last = place.last && slot == entries - 1;
+    if (place.last) place.fraction = 1;
+    if (place.first) place.fraction = 0;
+  }
+  // On an entry of an interior page that stands between child `slot` - 1 and child
+  // `slot` of `slots` children: never the first nor the last.
+  void between_children(int slot, int slots) {
+    if (slots < 1) slots = 1;
+    place.fraction += width * slot / slots;
+    place.first = place.last = false;
+  }
+};
+
+// Position (from 1) of the entry at `place` among `count` entries: 1 for the first
+// entry, `count` for the last, and the estimate rounded, kept off both ends, between.
+inline int32_t entry_place_position(const EntryPlace& place, int32_t count) {
+  if (count <= 0) return 0;
+  if (place.last) return count;
+  if (place.first) return 1;
+  if (count <= 2) return count;  // neither end: only a table that changed meanwhile
+  double estimate = 1 + place.fraction * (count - 1) + 0.5;
+  int64_t n = static_cast<int64_t>(estimate);
+  if (n < 2) n = 2;
+  if (n > count - 1) n = count - 1;
+  return static_cast<int32_t>(n);
+}
+
+}  // namespace kovu
