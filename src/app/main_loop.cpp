@@ -204,8 +204,11 @@ void redraw(MainLoop& loop) {
   draw_state_letters(loop_area(), filter_count >= 0);
   if (loop_count() <= 0) loop.position = 0;
   else if (loop.position < 1) loop.position = 1;
+  // The rows are read under one hold of the index's lock.
+  ordered_reads_hold();
   if (loop.position > 0) go_to_position(loop_area(), loop.position);
   draw_view(loop);
+  ordered_reads_release(loop_area());
 }
 
 // Puts the view on the position the current record was found at again: the record

@@ -26,6 +26,7 @@
 
 #include "session/ordered_positions.h"
 
+#include "base/dcheck.h"
 #include "engine/index_order.h"
 #include "engine/table.h"
 #include "engine/table_order.h"
@@ -48,6 +49,29 @@ struct Walk {
 };
 
 Walk walk;
+
+// Nested ordered_reads_hold calls not yet released: while above 0 the index keeps its
+// lock between reads.
+int held = 0;
+
+// The record count of the area as a run of reads first took it (-1 not yet taken):
+// one look at the file's length serves every row of a drawing.
+int held_area = -1;
+int32_t held_count = -1;
+
+// The end of one read: the lock goes back unless a run of reads holds it.
+void let_go(int handle) {
+  if (held == 0) order_flush(handle);
+}
+
+int32_t record_count(int area) {
+  if (held == 0) return table_record_count(area);
+  if (held_count < 0 || held_area != area) {
+    held_area = area;
+    held_count = table_record_count(area);
+  }
+  return held_count;
+}
 
 // The index's identity and version as read under its lock.
 struct IndexState {
@@ -120,10 +144,11 @@ void remember(int area, int handle, int32_t position, int32_t count) {
   walk.recno = wa->recno;
 }
 
-// How many entries the order holds: what position its last entry has.
-int32_t entry_total(int area, int handle) {
+// How many entries the order holds (what position its last entry has), the table
+// holding `count` records.
+int32_t entry_total(int handle, int32_t count) {
   int32_t entries = order_entry_count(handle);
-  return entries >= 0 ? entries : table_record_count(area);
+  return entries >= 0 ? entries : count;
 }
 
 // The position of the entry the index rests on, which is the entry of the area's
@@ -132,7 +157,7 @@ int32_t entry_total(int area, int handle) {
 int32_t position_of_entry(int area, int handle) {
   EntryPlace place;
   if (order_place(handle, &place) && (place.last || place.fraction > 0.5)) {
-    const int32_t entries = entry_total(area, handle);
+    const int32_t entries = entry_total(handle, record_count(area));
     int32_t after = order_skip(handle, INT32_MAX);
     if (after < 0) return 0;  // a read failure gives back the count asked for, negated
     if (entries - after >= 1) return entries - after;
@@ -150,17 +175,29 @@ int32_t position_of_entry(int area, int handle) {
 
 void ordered_positions_forget() { walk.valid = false; }
 
+void ordered_reads_hold() {
+  if (held++ == 0) held_count = -1;
+}
+
+void ordered_reads_release(int area) {
+  KOVU_DCHECK(held > 0);
+  if (held > 0 && --held == 0) {
+    WorkArea* wa = table_area(area);
+    if (wa && order_valid(wa->order)) order_flush(wa->order);
+  }
+}
+
 int32_t ordered_position_of_record(int area, int32_t recno) {
   WorkArea* wa = table_area(area);
   if (!wa || wa->order < 0 || recno < 1) return 0;
   const int handle = wa->order;
-  const int32_t count = table_record_count(area);
+  const int32_t count = record_count(area);
   if (table_go(area, recno) != kMoved) return 0;
   int32_t position = 0;
   if (order_position_on_record(handle, recno) == kSeekFound) position = position_of_entry(area, handle);
   if (order_valid(handle)) {
     remember(area, handle, position, count);
-    order_flush(handle);
+    let_go(handle);
   }
   return position;
 }
@@ -170,7 +207,7 @@ int32_t ordered_position_from_key(int area, const unsigned char* key, int32_t re
   if (!wa || wa->order < 0 || !key) return 0;
   const int handle = wa->order;
   if (!order_valid(handle)) return 0;
-  const int32_t count = table_record_count(area);
+  const int32_t count = record_count(area);
   int32_t position = 0;
   Seek rc = order_find_entry(handle, key, order_key_size(handle), recno);
   bool on_entry = rc >= 0 && rc != kSeekPastEnd && rc != kSeekEqualToEnd;
@@ -183,7 +220,7 @@ int32_t ordered_position_from_key(int area, const unsigned char* key, int32_t re
   }
   if (order_valid(handle)) {
     remember(area, handle, position, count);
-    order_flush(handle);
+    let_go(handle);
   }
   return position;
 }
@@ -195,8 +232,8 @@ Move go_to_ordered_position(int area, int32_t n) {
   const int handle = wa->order;
   IndexState ix;
   if (!order_version(handle, &ix.device, &ix.inode, &ix.version, true)) return kMoveFailed;
-  const int32_t count = table_record_count(area);
-  const int32_t entries = entry_total(area, handle);
+  const int32_t count = record_count(area);
+  const int32_t entries = entry_total(handle, count);
   // The nearest place whose position is known.
   const int64_t from_first = static_cast<int64_t>(n) - 1;
   const int64_t from_last = entries > 0 ? std::llabs(static_cast<int64_t>(entries) - n) : INT64_MAX;
@@ -216,7 +253,7 @@ Move go_to_ordered_position(int area, int32_t n) {
   if (!done) rc = from_top(area, n);
   if (rc == kMoved) remember(area, handle, n, count);
   else walk.valid = false;
-  if (order_valid(handle)) order_flush(handle);
+  if (order_valid(handle)) let_go(handle);
   return rc;
 }
 

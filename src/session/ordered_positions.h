@@ -24,6 +24,13 @@ int32_t ordered_position_of_record(int area, int32_t recno);
 // left current. 0 when the index is empty or cannot be read.
 int32_t ordered_position_from_key(int area, const unsigned char* key, int32_t recno);
 
+// A run of reads of positions (the rows of one drawing) with the controlling index's
+// lock kept from the first read to the release, rather than taken and given back (the
+// header read again) for every row; the release gives it back. Runs nest. Nothing
+// waits for a key or another program inside a run.
+void ordered_reads_hold();
+void ordered_reads_release(int area);
+
 // Forgets the place the ordered walk of the main screen's positions remembers (an
 // index opened, closed, created or rebuilt).
 void ordered_positions_forget();
