@@ -204,11 +204,8 @@ void redraw(MainLoop& loop) {
   draw_state_letters(loop_area(), filter_count >= 0);
   if (loop_count() <= 0) loop.position = 0;
   else if (loop.position < 1) loop.position = 1;
-  // The rows are read under one hold of the index's lock.
-  ordered_reads_hold();
   if (loop.position > 0) go_to_position(loop_area(), loop.position);
   draw_view(loop);
-  ordered_reads_release(loop_area());
 }
 
 // Puts the view on the position the current record was found at again: the record
@@ -456,11 +453,16 @@ int main_loop(int top, int left, int bottom, int right, const char* frame,
     // What the drawing reads may meet a failing disk; nothing else would tell of it.
     if (next == Next::kRedraw || next == Next::kStatus) failure_clear();
     if (next == Next::kRedraw) {
+      // The rows and the status are read under one hold of the index's lock.
+      ordered_reads_hold();
       redraw(loop);
-      next = Next::kStatus;
-    }
-    if (next == Next::kStatus) {
       draw_loop_status(loop);
+      ordered_reads_release(loop_area());
+    } else if (next == Next::kStatus) {
+      draw_loop_status(loop);
+    }
+    if (next == Next::kRedraw || next == Next::kStatus) {
+      next = Next::kStatus;
       if (WorkArea* wa = table_area(loop_area()); wa && critical_error_report(wa->name, false))
         win_select(main_window);
       if (loop.append_pending) {
@@ -482,7 +484,10 @@ int main_loop(int top, int left, int bottom, int right, const char* frame,
       next = Next::kRedraw;
       continue;
     }
-    if (!follow_shown_record(loop, *entry)) {
+    ordered_reads_hold();
+    const bool follows = follow_shown_record(loop, *entry);
+    ordered_reads_release(loop_area());
+    if (!follows) {
       next = Next::kWait;
       continue;
     }

@@ -179,6 +179,8 @@ void ordered_reads_hold() {
   if (held++ == 0) held_count = -1;
 }
 
+bool ordered_reads_held() { return held > 0; }
+
 void ordered_reads_release(int area) {
   KOVU_DCHECK(held > 0);
   if (held > 0 && --held == 0) {

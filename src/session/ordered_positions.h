@@ -30,6 +30,7 @@ int32_t ordered_position_from_key(int area, const unsigned char* key, int32_t re
 // waits for a key or another program inside a run.
 void ordered_reads_hold();
 void ordered_reads_release(int area);
+bool ordered_reads_held();
 
 // Forgets the place the ordered walk of the main screen's positions remembers (an
 // index opened, closed, created or rebuilt).
