@@ -5,8 +5,9 @@
 // holds already, where an exact count would walk every entry before (or after) it.
 //
 // Invariant: the estimate is exact at both ends. `first` is true only on the first
-// entry of the order and `last` only on the last one (both on the only entry), and the
-// fraction is then 0 (first) or 1 (last); anywhere else it lies between.
+// entry of the order and `last` only on the last one (both on an only entry); the
+// fraction is 0 on the first entry, 1 on the last (0 on an only entry) and lies between
+// anywhere else.
 #pragma once
 
 #include <cstdint>

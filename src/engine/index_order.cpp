@@ -160,10 +160,11 @@ bool order_version(int order, uint64_t* device, uint64_t* inode, uint32_t* versi
 }
 
 int32_t order_entry_count(int order) {
+  // An NTX index holds an entry for every record: a unique one refuses a second
+  // record of a key rather than leave it out.
   int tag = tag_of(order);
   CdxTag* t = cdx_tag_record(tag);
-  IndexHandle* ix = order_is_cdx(order) || order < 0 ? nullptr : ntx_handle(order);
-  if (t ? !t->unique && !t->for_code : !(ix && ix->unique)) return -1;
+  if (!t || (!t->unique && !t->for_code)) return -1;
   struct Counted {
     int order = -1;
     uint64_t device = 0, inode = 0;
@@ -175,7 +176,7 @@ int32_t order_entry_count(int order) {
   Counted now;
   now.order = order;
   if (!order_version(order, &now.device, &now.inode, &now.version, true)) return -1;
-  if (t) now.length = cdx_file(file_of(tag))->state->file_length;
+  now.length = cdx_file(file_of(tag))->state->file_length;
   if (counted.count >= 0 && counted.order == now.order && counted.device == now.device &&
       counted.inode == now.inode && counted.version == now.version && counted.length == now.length) {
     order_flush(order);

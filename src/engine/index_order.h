@@ -52,8 +52,7 @@ int order_flush(int order);
 bool order_version(int order, uint64_t* device, uint64_t* inode, uint32_t* version,
                    bool keep_locked = false);
 // How many entries the order holds when that can differ from the record count (a CDX
-// tag with a FOR condition or a unique one, a unique NTX index): counted once per
-// state of the file.
+// tag with a FOR condition or a unique one): counted once per state of the file.
 // -1 when every record has an entry (the record count tells), or on a read failure.
 int32_t order_entry_count(int order);
 // Selects the order of the current area: -1 for record-number order. The previous one
