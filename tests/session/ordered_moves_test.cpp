@@ -159,6 +159,33 @@ TEST_P(OrderedMoves, AnEntrysPlaceIsExactAtBothEnds) {
   order_flush(handle);
 }
 
+// The rows of one drawing are read under one hold of the index's lock, given back at
+// the release so that other programs can change the index while the screen waits;
+// a read outside a run gives it back at once.
+TEST_P(OrderedMoves, ARunOfReadsHoldsTheLockUntilItsRelease) {
+  if (entries == 0) return;
+  const int order = table_area(area)->order;
+  auto locked = [&] {
+    if (order_is_cdx(order)) return cdx_file(cdx_tag_record(order_cdx_tag(order))->file)->locked;
+    return ntx_handle(order)->locked;
+  };
+  ASSERT_EQ(at(entries), want(entries));
+  EXPECT_FALSE(locked());
+  ordered_reads_hold();
+  for (int32_t n = entries; n >= 1 && n > entries - 20; --n) {
+    ASSERT_EQ(at(n), want(n)) << n;
+    EXPECT_TRUE(locked()) << n;
+  }
+  ordered_reads_hold();  // runs nest
+  ASSERT_EQ(at(1), want(1));
+  ordered_reads_release(area);
+  EXPECT_TRUE(locked());
+  EXPECT_EQ(position_of_record(area, want(entries)), entries);
+  ordered_reads_release(area);
+  EXPECT_FALSE(locked());
+  EXPECT_FALSE(ordered_reads_held());
+}
+
 const OrderedCase kCases[] = {
     {"Ntx", OrderKind::kNtx, 3000, 45},
     {"NtxAllKeysDiffer", OrderKind::kNtx, 3000, 997},
