@@ -50,18 +50,4 @@ struct EntryPlaceWalk {
   }
 };
 
-// Position (from 1) of the entry at `place` among `count` entries: 1 for the first
-// entry, `count` for the last, and the estimate rounded, kept off both ends, between.
-inline int32_t entry_place_position(const EntryPlace& place, int32_t count) {
-  if (count <= 0) return 0;
-  if (place.last) return count;
-  if (place.first) return 1;
-  if (count <= 2) return count;  // neither end: only a table that changed meanwhile
-  double estimate = 1 + place.fraction * (count - 1) + 0.5;
-  int64_t n = static_cast<int64_t>(estimate);
-  if (n < 2) n = 2;
-  if (n > count - 1) n = count - 1;
-  return static_cast<int32_t>(n);
-}
-
 }  // namespace kovu

@@ -15,7 +15,8 @@
 //
 // Every move takes the index lock (reading the header, which tells of other
 // programs' changes) and gives it back at the end, so that other programs can change
-// the index while the screen waits for a key.
+// the index while the screen waits for a key; a run of reads (the rows of one drawing)
+// keeps it from its first read to its release, and takes the record count once.
 //
 // The position of a record is counted from its entry (found by its key and number) to
 // the nearer end of the order in one move, which goes page by page rather than entry
