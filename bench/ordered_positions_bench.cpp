@@ -1,10 +1,10 @@
 // Positions in index order.
 //
 // Over 200,000 records: the rows of one screen read near the end of the table, with the
-// walk going on from the last place reached, and for comparison counted from the first
-// key for every row (the place forgotten each time); and the position of one record
-// found from its key, as the main screen finds its current record after another program
-// changed the index.
+// walk going on from the last place reached, and for comparison with that place
+// forgotten for every row (each row then walked to from the last entry); and the
+// position of one record found from its key, as the main screen finds its current
+// record after another program changed the index.
 //
 // On the main screen over 1,000,000 records (5,000,000 as well with
 // KOVU_BENCH_5M=1 in the environment): Ctrl-PgDn followed by Ctrl-PgUp, in record
@@ -116,7 +116,7 @@ void BM_ScreenOfRowsNearTheEnd(benchmark::State& state) {
     }
     top = top == kRecords - 2 * kRows ? kRecords - kRows : kRecords - 2 * kRows;
   }
-  state.SetLabel(remembered ? "walk on from the last place" : "from the first key each row");
+  state.SetLabel(remembered ? "walk on from the last place" : "the place forgotten each row");
   ntx_close_all(area);
   table_close(area);
 }

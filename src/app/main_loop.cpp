@@ -484,10 +484,9 @@ int main_loop(int top, int left, int bottom, int right, const char* frame,
       next = Next::kRedraw;
       continue;
     }
-    ordered_reads_hold();
-    const bool follows = follow_shown_record(loop, *entry);
-    ordered_reads_release(loop_area());
-    if (!follows) {
+    // Not under a hold of the index's lock: finding the record again may rebuild the
+    // filter list, whose error box waits for a key.
+    if (!follow_shown_record(loop, *entry)) {
       next = Next::kWait;
       continue;
     }
