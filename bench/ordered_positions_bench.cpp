@@ -42,6 +42,9 @@ using namespace kovu;
 constexpr int kRecords = 200000;
 constexpr int kRows = 20;
 
+enum Kind { kNoIndex = 0, kNtx = 1, kCdx = 2 };
+const char* const kKindNames[] = {"record order", "NTX", "CDX tag"};
+
 // A table of `records` records whose key field K runs in an order unlike the record
 // order (r * 7919 modulo the count, 7919 being prime), made once.
 std::string keyed_table(int records) {
@@ -134,10 +137,33 @@ void BM_PositionOfRecordNearTheEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_PositionOfRecordNearTheEnd)->Unit(benchmark::kMillisecond);
 
+// Go to the middle position of 1,000,000 records with nothing remembered near it: the
+// index holds no counts of entries under its pages, so the walk goes from the nearer
+// end, page by page (the figure a position far from both ends and from the rows shown
+// costs).
+void BM_GoToTheMiddleOfAMillion(benchmark::State& state) {
+  const Kind kind = static_cast<Kind>(state.range(0));
+  const std::string path = keyed_table(1000000);
+  int area = table_open(path);
+  if (area < 0) std::abort();
+  if (kind == kNtx) open_ntx(path);
+  else open_cdx(path);
+  table_unlock(area, -1);
+  filter_off();
+  for (auto _ : state) {
+    ordered_positions_forget();
+    if (go_to_position(area, 500000) != kMoved) std::abort();
+  }
+  state.SetLabel(kKindNames[kind]);
+  ntx_close_all(area);
+  cdx_close_all(area);
+  table_close(area);
+}
+
+BENCHMARK(BM_GoToTheMiddleOfAMillion)->Arg(kNtx)->Arg(kCdx)->Unit(benchmark::kMillisecond);
+
 // The main screen.
 
-enum Kind { kNoIndex = 0, kNtx = 1, kCdx = 2 };
-const char* const kKindNames[] = {"record order", "NTX", "CDX tag"};
 
 std::vector<uint16_t> script;
 size_t script_at = 0;
