@@ -26,21 +26,41 @@ int change_runs = 0, cp_runs = 0, cp_sync_runs = 0;
 
 int shell(const std::string& command) { return std::system(command.c_str()); }
 
+// The change as the program makes it, with an observer that counts its calls (the
+// program reads the keyboard and moves its bar there).
+int change_once(int* reports) {
+  int area = kovu::table_open(work);
+  int n = kovu::field_table_fill(area);
+  kovu::field_table_set(n + 1, "EXTRA", 'C', 10, 0);
+  kovu::field_origin[n + 1] = {kovu::kNewField, 0};
+  kovu::RebuildObserver observer;
+  observer.context = reports;
+  observer.records_copied = [](void* context, int32_t, int32_t) {
+    ++*static_cast<int*>(context);
+    return 0;
+  };
+  int rc = kovu::rebuild_table(area, n + 1, observer);
+  kovu::engine_shutdown();
+  return rc;
+}
+
+int reports_per_change = 0;
+
 void BM_ChangeStructureAddC10(benchmark::State& state) {
+  // One change untimed first: on a fresh virtual machine memory touched for the first
+  // time costs several times a copy, and the change needs room for a third file.
+  shell("cp '" + pristine + "' '" + work + "'");
+  change_once(&reports_per_change);
   for (auto _ : state) {
     state.PauseTiming();
     shell("cp '" + pristine + "' '" + work + "'");
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
-    int area = kovu::table_open(work);
-    int n = kovu::field_table_fill(area);
-    kovu::field_table_set(n + 1, "EXTRA", 'C', 10, 0);
-    kovu::field_origin[n + 1] = {kovu::kNewField, 0};
-    int rc = kovu::rebuild_table(area, n + 1, kovu::RebuildObserver{});
+    reports_per_change = 0;
+    int rc = change_once(&reports_per_change);
     change_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++change_runs;
     if (rc != kovu::kRebuilt) state.SkipWithError("the rebuild failed");
-    kovu::engine_shutdown();
   }
 }
 
@@ -92,8 +112,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (change_runs > 0 && cp_runs > 0) {
     double change = change_seconds / change_runs, cp = cp_seconds / cp_runs;
-    std::printf("change structure (add C10) %.1f ms, cp %.1f ms: %.2f x cp (%d records)\n",
-                change * 1e3, cp * 1e3, change / cp, records);
+    std::printf("change structure (add C10) %.1f ms, cp %.1f ms: %.2f x cp (%d records, %d "
+                "progress reports)\n",
+                change * 1e3, cp * 1e3, change / cp, records, reports_per_change);
     if (cp_sync_runs > 0) {
       double cp_sync = cp_sync_seconds / cp_sync_runs;
       std::printf("cp then sync %.1f ms: the change takes %.2f x cp then sync\n", cp_sync * 1e3,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dcheck.h"
 #include "base/owned_buffer.h"
 #include "engine/memo_create.h"
 #include "engine/table.h"
@@ -96,32 +97,76 @@ constexpr int64_t kBlockBytes = 1 << 20;
 constexpr int32_t kMostRecordsPerBlock = 4096;
 int32_t fixed_records_per_block = 0;
 
-// One field of the new record and where its bytes come from.
-struct FieldCarry {
+// A run of the new record's bytes and where they come from: one field worked out by
+// carried_value, or neighbouring fields that are only copied or blank, taken together.
+struct CarryStep {
   CarryKind kind = kCarryBlanks;
-  const FieldDesc* new_field = nullptr;
+  int to = 0;      // offset in the new record
+  int width = 0;   // bytes of the new record
+  int from = 0;    // offset in the old record of the characters copied
+  int copied = 0;  // characters copied; the rest of the width is blanks
+  const FieldDesc* new_field = nullptr;  // for a worked-out field
   const FieldOrigin* origin = nullptr;
-  int from = 0;    // the old field's offset
-  int copied = 0;  // characters taken from it; the rest of the width is blanks
 };
 
+// The steps that make a new record of `work`'s fields from one of `area`'s.
+std::vector<CarryStep> carry_steps(const WorkArea* wa, const WorkArea* wk) {
+  std::vector<CarryStep> steps;
+  for (int j = 0; j < wk->field_count; ++j) {
+    CarryStep c;
+    c.new_field = &wk->fields[j];
+    c.origin = &field_origin[j + 1];
+    c.kind = carry_kind(*c.new_field, *c.origin, wa->fields, wa->field_count);
+    c.to = c.new_field->offset;
+    c.width = c.new_field->length;
+    if (c.kind == kCarryCharacters) {
+      const FieldDesc& old = wa->fields[c.origin->source];
+      c.from = old.offset;
+      c.copied = old.length < c.width ? old.length : c.width;
+    }
+    if (!steps.empty()) {
+      CarryStep& last = steps.back();
+      // Whole fields copied from neighbours, or blanks after anything copied or blank,
+      // are one step with the one before.
+      bool joins = last.kind != kCarryComputed && c.kind != kCarryComputed &&
+                   last.to + last.width == c.to &&
+                   (c.copied == 0 || (last.copied == last.width && last.from + last.copied == c.from));
+      if (joins) {
+        if (c.copied > 0 && last.copied == 0) last.from = c.from;
+        last.copied += c.copied;
+        last.width += c.width;
+        last.kind = last.copied > 0 ? kCarryCharacters : kCarryBlanks;
+        continue;
+      }
+    }
+    steps.push_back(c);
+  }
+  // The steps cover the new record after its delete flag, each byte once, in order.
+  int covered = 1;
+  for (const CarryStep& c : steps) {
+    KOVU_DCHECK(c.to == covered && c.copied <= c.width);
+    covered += c.width;
+  }
+  KOVU_DCHECK(covered == wk->record_length);
+  (void)covered;
+  return steps;
+}
+
 // Makes the new record at `out` from the old one at `in`: the delete flag, then each
-// field as carried_value would give it, without building a string for the fields
-// that are only copied or blank.
-void convert_record(const std::vector<FieldCarry>& carries, const FieldDesc* old_fields,
+// step; a worked-out field as carried_value gives it, the others without building a
+// string.
+void convert_record(const std::vector<CarryStep>& steps, const FieldDesc* old_fields,
                     int old_count, const unsigned char* in, unsigned char* out) {
   out[0] = in[0] == '*' ? '*' : ' ';
-  for (const FieldCarry& c : carries) {
-    const FieldDesc& nf = *c.new_field;
-    unsigned char* to = out + nf.offset;
+  for (const CarryStep& c : steps) {
+    unsigned char* to = out + c.to;
     if (c.kind == kCarryComputed) {
-      std::string value = carried_value(nf, *c.origin, old_fields, old_count, in);
-      std::memcpy(to, value.data(), nf.length);
+      std::string value = carried_value(*c.new_field, *c.origin, old_fields, old_count, in);
+      std::memcpy(to, value.data(), static_cast<size_t>(c.width));
       continue;
     }
     if (c.copied > 0) std::memcpy(to, in + c.from, static_cast<size_t>(c.copied));
-    if (c.copied < nf.length)
-      std::memset(to + c.copied, ' ', static_cast<size_t>(nf.length - c.copied));
+    if (c.copied < c.width) std::memset(to + c.copied, ' ', static_cast<size_t>(c.width - c.copied));
   }
 }
 
@@ -132,18 +177,7 @@ int copy_records(int area, int work, int32_t records, const RebuildObserver& obs
   *result = kRebuildFailed;
   WorkArea* wa = table_area(area);
   WorkArea* wk = table_area(work);
-  std::vector<FieldCarry> carries(static_cast<size_t>(wk->field_count));
-  for (int j = 0; j < wk->field_count; ++j) {
-    FieldCarry& c = carries[static_cast<size_t>(j)];
-    c.new_field = &wk->fields[j];
-    c.origin = &field_origin[j + 1];
-    c.kind = carry_kind(*c.new_field, *c.origin, wa->fields, wa->field_count);
-    if (c.kind == kCarryCharacters) {
-      const FieldDesc& old = wa->fields[c.origin->source];
-      c.from = old.offset;
-      c.copied = old.length < c.new_field->length ? old.length : c.new_field->length;
-    }
-  }
+  const std::vector<CarryStep> steps = carry_steps(wa, wk);
   const int64_t in_length = wa->record_length, out_length = wk->record_length;
   const int32_t per_block = rebuild_records_per_block(wa->record_length, wk->record_length);
   OwnedArray<unsigned char> in = owned_array<unsigned char>(static_cast<size_t>(per_block * in_length));
@@ -158,7 +192,7 @@ int copy_records(int area, int work, int32_t records, const RebuildObserver& obs
     if (table_read_block(area, first, n, in.get()) != n) return -1;
     wa = table_area(area);
     for (int32_t i = 0; i < n; ++i)
-      convert_record(carries, wa->fields, wa->field_count, in.get() + i * in_length,
+      convert_record(steps, wa->fields, wa->field_count, in.get() + i * in_length,
                      out.get() + i * out_length);
     if (table_fill_records(work, first, out.get(), n) != 0) return -1;
     first += n;
