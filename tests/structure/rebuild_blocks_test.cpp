@@ -1,15 +1,18 @@
 // A structure change over a table of several copy blocks, the last one short: every
 // record lands once, in its place, converted field by field, with its delete flag;
 // the count is written once and the end mark follows the last record; the caller hears
-// of each block; a stop at a block boundary leaves the old table as it was.
+// of each block; a stop at a block boundary, or a failed write anywhere, leaves the old
+// table as it was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/table.h"
+#include "platform/file_faults.h"
 #include "structure/change_structure.h"
 #include "structure/field_table.h"
 #include "support/identity_table.h"
@@ -77,7 +80,10 @@ class RebuildBlocks : public ::testing::Test {
     testing::make_identity_table(table, records, deleted);
     old_bytes = testing::read_file(table);
   }
-  void TearDown() override { engine_shutdown(); }
+  void TearDown() override {
+    file_fault_set(FileFault{});
+    engine_shutdown();
+  }
   TempDir dir;
   std::string table = dir.file("t.dbf");
   int32_t per_block = 0, records = 0;
@@ -143,6 +149,46 @@ TEST_F(RebuildBlocks, AStopAfterABlockLeavesTheOldTable) {
       names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"t.dbf"});
   }
+}
+
+// Each write of the rebuild failed in turn, a block write cut in half among them: the
+// old table byte for byte and no work file, or (a failure after the swap) the new one.
+TEST_F(RebuildBlocks, EachFailedWriteLeavesTheOldTableOrTheNew) {
+  int area = table_open(table);
+  ASSERT_GE(area, 0);
+  int count = set_change(area);
+  file_fault_set(FileFault{});
+  ASSERT_EQ(rebuild_table(area, count, RebuildObserver{}), kRebuilt);
+  const int64_t writes = file_fault_calls();
+  const std::vector<uint8_t> new_bytes = testing::read_file(table);
+  ASSERT_GT(writes, 3) << "a write per block at least";
+  int failed = 0;
+  for (int64_t n = 1; n <= writes; ++n) {
+    for (bool torn : {false, true}) {
+      SCOPED_TRACE("write " + std::to_string(n) + (torn ? " torn" : ""));
+      engine_shutdown();
+      testing::write_file(table, old_bytes);
+      area = table_open(table);
+      ASSERT_GE(area, 0);
+      count = set_change(area);
+      file_fault_set({n, 1, ENOSPC, torn, false});
+      int rc = rebuild_table(area, count, RebuildObserver{});
+      file_fault_set(FileFault{});
+      std::vector<uint8_t> now = testing::read_file(table);
+      if (rc == kRebuilt) {
+        EXPECT_EQ(now, new_bytes);
+      } else {
+        ++failed;
+        EXPECT_EQ(now, old_bytes);
+        if (rc == kWorkTableNotCreated) table_close(area);
+      }
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"t.dbf"});
+    }
+  }
+  EXPECT_GE(failed, 2 * 3) << "every block write fails the change";
 }
 
 }  // namespace
