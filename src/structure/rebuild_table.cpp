@@ -132,7 +132,6 @@ std::vector<CarryStep> carry_steps(const WorkArea* wa, const WorkArea* wk) {
                    last.to + last.width == c.to &&
                    (c.copied == 0 || (last.copied == last.width && last.from + last.copied == c.from));
       if (joins) {
-        if (c.copied > 0 && last.copied == 0) last.from = c.from;
         last.copied += c.copied;
         last.width += c.width;
         last.kind = last.copied > 0 ? kCarryCharacters : kCarryBlanks;
