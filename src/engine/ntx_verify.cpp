@@ -28,6 +28,10 @@ namespace {
 constexpr int32_t kWholeSampleUpTo = 48;
 constexpr int32_t kSpreadSamples = 30;
 constexpr int kEntrySamples = 32;
+// Pages that follow the window read last are read a window at a time: a tree written
+// by a build lies in the file nearly in the walk's order. A page elsewhere is read
+// alone, so a tree grown in no order costs no more than page by page.
+constexpr int64_t kWindowBytes = 256 * 1024;
 
 using Page = std::array<unsigned char, kNtxPageSize>;
 
@@ -40,8 +44,11 @@ struct Walk {
   int64_t entries = 0;
   int64_t sample_step = 1;
   std::vector<std::pair<std::string, int32_t>> sampled;  // entries to hold against records
-  std::string previous;
+  std::vector<unsigned char> previous;  // the key visited last
   bool have_previous = false;
+  std::vector<unsigned char> window;   // pages read ahead from window_start
+  int64_t window_start = 0;
+  int64_t window_got = 0;
   bool recno_outside = false;
   std::string problem;  // the first rule broken
 };
@@ -59,6 +66,31 @@ bool mark_seen(Walk& w, uint32_t offset) {
   return true;
 }
 
+// The page at `offset` (inside the file), from the window or the file.
+bool read_page(Walk& w, uint32_t offset, Page& page) {
+  const int64_t at = offset;
+  const int64_t window_end = w.window_start + w.window_got;
+  if (at < w.window_start || at + kNtxPageSize > window_end) {
+    if (w.window_got > 0 && at >= w.window_start && at < window_end + kWindowBytes) {
+      w.window.resize(static_cast<size_t>(kWindowBytes));
+      int64_t want = std::min<int64_t>(kWindowBytes, w.length - at);
+      int64_t got = file_read_at(w.ix->handle, at, w.window.data(), static_cast<size_t>(want));
+      if (got < kNtxPageSize) return false;
+      w.window_start = at;
+      w.window_got = got - got % kNtxPageSize;
+    } else {
+      // Alone; the next page after it starts a window.
+      if (file_read_at(w.ix->handle, at, page.data(), kNtxPageSize) != kNtxPageSize) return false;
+      w.window.assign(page.begin(), page.end());
+      w.window_start = at;
+      w.window_got = kNtxPageSize;
+      return true;
+    }
+  }
+  std::memcpy(page.data(), w.window.data() + (at - w.window_start), kNtxPageSize);
+  return true;
+}
+
 // Reads and checks one page of the tree. False with w.problem set when it breaks a rule.
 bool load_page(Walk& w, uint32_t offset, bool root, Page& page) {
   if (!page_offset_usable(w, offset)) {
@@ -70,7 +102,7 @@ bool load_page(Walk& w, uint32_t offset, bool root, Page& page) {
     w.problem = "a page is reached twice";
     return false;
   }
-  if (file_read_at(w.ix->handle, offset, page.data(), kNtxPageSize) != kNtxPageSize) {
+  if (!read_page(w, offset, page)) {
     w.problem = "a page cannot be read";
     return false;
   }
@@ -97,9 +129,9 @@ bool load_page(Walk& w, uint32_t offset, bool root, Page& page) {
 
 bool visit_entry(Walk& w, const unsigned char* item) {
   const int size = hdr_key_size(w.ix);
-  std::string key(reinterpret_cast<const char*>(item_key(item)), static_cast<size_t>(size));
+  const unsigned char* key = item_key(item);
   if (w.have_previous) {
-    int c = std::memcmp(w.previous.data(), key.data(), static_cast<size_t>(size));
+    int c = std::memcmp(w.previous.data(), key, static_cast<size_t>(size));
     if (c > 0) {
       w.problem = "its keys are out of order";
       return false;
@@ -112,8 +144,9 @@ bool visit_entry(Walk& w, const unsigned char* item) {
   int32_t recno = item_recno(item);
   if (recno < 1 || recno > w.records) w.recno_outside = true;
   if (w.entries % w.sample_step == 0 && static_cast<int>(w.sampled.size()) < kEntrySamples)
-    w.sampled.emplace_back(key, recno);
-  w.previous = std::move(key);
+    w.sampled.emplace_back(std::string(reinterpret_cast<const char*>(key), static_cast<size_t>(size)),
+                           recno);
+  w.previous.assign(key, key + size);
   w.have_previous = true;
   ++w.entries;
   return true;
@@ -191,14 +224,14 @@ bool sample_by_descents(Walk& w) {
     double fraction = (j + 0.5) / kEntrySamples;
     uint32_t offset = hdr_root(w.ix);
     Page page;
+    // Each descent is a path of its own: a page is reached once per descent.
+    std::fill(w.seen.begin(), w.seen.end(), 0);
+    w.seen[0] = 1;
     for (int depth = 0;; ++depth) {
       if (depth >= kNtxMaxDepth) {
         w.problem = "its tree is too deep";
         return false;
       }
-      // Each descent is a path of its own: a page is reached once per descent.
-      std::fill(w.seen.begin(), w.seen.end(), 0);
-      w.seen[0] = 1;
       if (!load_page(w, offset, depth == 0, page)) return false;
       int n = page_count(page.data());
       if (item_child(page_item(page.data(), 0)) == 0) {
