@@ -291,6 +291,8 @@ WorkArea* table_writable(int area) {
 RecordWriteResult table_write_record(int area, int32_t recno) {
   WorkArea* wa = table_writable(area);
   if (!wa) return kRecordNotWritten;
+  // An append numbers its record from the length under the append lock: no count first.
+  if (recno <= 0) return append_record(area, wa);
   int32_t count = table_record_count(area);
   if (count < 0) return kRecordNotWritten;
   if (recno <= 0 || recno > count) return append_record(area, wa);

@@ -21,12 +21,6 @@ bool not_available(int error) {
   return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP;
 }
 
-short lock_type_for(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) return F_RDLCK;
-  return F_WRLCK;
-}
-
 // One non-blocking attempt.
 enum Attempt : int {
   kTaken = 0,
@@ -80,10 +74,17 @@ int64_t monotonic_ms() {
 
 LockResult platform_lock(int fd, int64_t offset, int64_t length, bool wait,
                          LockWaitCheck check, void* context) {
-  short type = lock_type_for(fd);
+  // A write lock first: a descriptor opened read-only cannot hold one and is told at
+  // once (EBADF), before any conflict is looked at; it takes a read lock instead. So a
+  // lock costs one call, not a look at the descriptor's mode and then the lock.
+  short type = F_WRLCK;
   int64_t started = -1;
   for (;;) {
     Attempt rc = try_once(fd, type, offset, length);
+    if (rc == kAttemptError && errno == EBADF && type == F_WRLCK) {
+      type = F_RDLCK;
+      continue;
+    }
     if (rc == kTaken || rc == kNoLocking) return kLockGranted;
     if (rc == kAttemptError) {
       failure_note_errno(errno);
