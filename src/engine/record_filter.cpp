@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/expr.h"
+#include "engine/order_walk.h"
 #include "engine/table.h"
-#include "engine/table_order.h"
 #include "platform/file_io.h"
 
 namespace kovu {
@@ -46,8 +46,20 @@ struct AreaState {
   }
 };
 
-int build_in_record_order(int area, const unsigned char* form, int32_t count,
-                          std::vector<int32_t>* list, const Progress* progress) {
+// Verdicts of the block pass, one byte per record: what evaluate gave.
+enum Verdict : unsigned char { kFails = 0, kPasses = 1, kEvaluationFailed = 2, kNotLogical = 3 };
+
+Verdict verdict_of(int rc) {
+  return rc == 1 ? kPasses : rc == 0 ? kFails : rc == -1 ? kEvaluationFailed : kNotLogical;
+}
+
+// Evaluates the expression on records 1..count a block at a time, the area's record
+// buffer pointing into the block meanwhile; on_record(recno, verdict) for each, until it
+// returns false. kFilterBuilt also when on_record stopped it or another program cut
+// the table short (*read then says how far it got), or the failure.
+template <class OnRecord>
+int evaluate_in_blocks(int area, const unsigned char* form, int32_t count, const Progress* progress,
+                       int32_t* read, OnRecord on_record) {
   WorkArea* wa = table_area(area);
   const int64_t length = wa->record_length;
   int64_t per_block = block_records_override > 0
@@ -56,7 +68,7 @@ int build_in_record_order(int area, const unsigned char* form, int32_t count,
   // One spare byte after the last record keeps the buffer's NUL terminator rule.
   std::vector<unsigned char> block(static_cast<size_t>(per_block * length) + 1, 0);
   unsigned char* own_record = wa->record;
-  bool first = true;
+  *read = 0;
   for (int64_t r = 1; r <= count;) {
     int64_t n = count - r + 1 < per_block ? count - r + 1 : per_block;
     int64_t got = file_read_at(wa->handle, wa->header_length + (r - 1) * length, block.data(),
@@ -67,12 +79,11 @@ int build_in_record_order(int area, const unsigned char* form, int32_t count,
       wa = table_area(area);
       wa->record = block.data() + i * length;
       wa->recno = static_cast<int32_t>(r + i);
-      int verdict = evaluate(form);
+      Verdict verdict = verdict_of(evaluate(form));
       wa = table_area(area);
       wa->record = own_record;
-      if (verdict == -3 || (verdict == -1 && first)) return kFilterNotLogical;
-      first = false;
-      if (verdict == 1) list->push_back(static_cast<int32_t>(r + i));
+      *read = static_cast<int32_t>(r + i);
+      if (!on_record(static_cast<int32_t>(r + i), verdict)) return kFilterBuilt;
     }
     r += whole;
     progress_show(progress, r - 1, count);
@@ -82,23 +93,90 @@ int build_in_record_order(int area, const unsigned char* form, int32_t count,
   return kFilterBuilt;
 }
 
+int build_in_record_order(int area, const unsigned char* form, int32_t count,
+                          std::vector<int32_t>* list, const Progress* progress) {
+  progress_show(progress, 0, count);
+  bool first = true;
+  int result = kFilterBuilt;
+  int32_t read = 0;
+  int rc = evaluate_in_blocks(area, form, count, progress, &read,
+                              [&](int32_t recno, Verdict verdict) {
+                                if (verdict == kNotLogical || (verdict == kEvaluationFailed && first)) {
+                                  result = kFilterNotLogical;
+                                  return false;
+                                }
+                                first = false;
+                                if (verdict == kPasses) list->push_back(recno);
+                                return true;
+                              });
+  return rc != kFilterBuilt ? rc : result;
+}
+
+// Index order: every record is evaluated in blocks first, its verdict kept; then the
+// index's entries are walked and each record's verdict taken in key order, so the list,
+// and what counts as the first record evaluated, are those of a visit in key order. A
+// record appended after the block pass is read and evaluated when its entry comes.
+// The bar shows the blocks over its first half and the walk over the second.
+struct OrderedBuild {
+  int area;
+  const unsigned char* form;
+  const std::vector<unsigned char>* verdicts;  // index: record number
+  std::vector<int32_t>* list;
+  ProgressPart* part;
+  int32_t count;
+  bool first = true;
+  int result = kFilterBuilt;
+};
+
 int build_in_index_order(int area, const unsigned char* form, int32_t count,
                          std::vector<int32_t>* list, const Progress* progress) {
-  Move rc = table_top(area);
-  bool first = true;
-  for (int64_t visited = 1; rc == kMoved; ++visited) {
-    int verdict = evaluate(form);
-    if (verdict == -3 || (verdict == -1 && first)) return kFilterNotLogical;
-    first = false;
-    if (verdict == 1) list->push_back(table_recno(area));
-    if (visited % 1024 == 0) {
-      progress_show(progress, visited < count ? visited : count, count);
-      if (progress_stop_requested(progress)) return kFilterStopped;
-    }
-    rc = table_skip(area, 1);
+  const int64_t whole = 2 * static_cast<int64_t>(count);
+  progress_show(progress, 0, whole);
+  std::vector<unsigned char> verdicts(static_cast<size_t>(count) + 1, kFails);
+  int32_t read = 0;
+  {
+    ProgressPart blocks(progress, 0, count, whole);
+    int rc = evaluate_in_blocks(area, form, count, &blocks.progress, &read,
+                                [&](int32_t recno, Verdict verdict) {
+                                  verdicts[static_cast<size_t>(recno)] = verdict;
+                                  return true;
+                                });
+    if (rc != kFilterBuilt) return rc;
   }
-  if (rc != kPastEnd) return kFilterReadFailure;
-  progress_show(progress, count, count);
+  verdicts.resize(static_cast<size_t>(read) + 1);
+  ProgressPart walk_part(progress, count, count, whole);
+  OrderedBuild build{area, form, &verdicts, list, &walk_part, count};
+  OrderWalk walk;
+  walk.context = &build;
+  walk.visit = [](void* context, int32_t, int32_t recno) {
+    auto* b = static_cast<OrderedBuild*>(context);
+    int verdict;
+    if (static_cast<size_t>(recno) < b->verdicts->size()) {
+      verdict = (*b->verdicts)[static_cast<size_t>(recno)];
+    } else {
+      if (table_go(b->area, recno) != kMoved) {
+        b->result = kFilterReadFailure;
+        return false;
+      }
+      verdict = verdict_of(evaluate(b->form));
+    }
+    if (verdict == kNotLogical || (verdict == kEvaluationFailed && b->first)) {
+      b->result = kFilterNotLogical;
+      return false;
+    }
+    b->first = false;
+    if (verdict == kPasses) b->list->push_back(recno);
+    return true;
+  };
+  walk.checkpoint = [](void* context, int32_t visited) {
+    auto* b = static_cast<OrderedBuild*>(context);
+    progress_show(&b->part->progress, visited < b->count ? visited : b->count, b->count);
+  };
+  int walked = order_walk(area, walk, &walk_part.progress);
+  if (walked == kWalkStopped) return kFilterStopped;
+  if (walked != kWalkDone) return kFilterReadFailure;
+  if (build.result != kFilterBuilt) return build.result;
+  progress_show(progress, whole, whole);
   return kFilterBuilt;
 }
 
@@ -115,7 +193,6 @@ int filter_build(int area, const unsigned char* form, std::vector<int32_t>* list
   if (count < 0) return kFilterReadFailure;
   if (count == 0) return kFilterBuilt;
   AreaState saved(area);
-  progress_show(progress, 0, count);
   int rc = wa->order >= 0 ? build_in_index_order(area, form, count, list, progress)
                           : build_in_record_order(area, form, count, list, progress);
   if (rc != kFilterBuilt) list->clear();

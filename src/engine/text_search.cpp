@@ -87,6 +87,70 @@ void search_upper_case(unsigned char* bytes, size_t length) {
 
 void engine_set_search_block_records(int32_t records) { block_records_override = records; }
 
+namespace {
+
+// The scan of records first..last (already inside the table) for the text: on_hit(r)
+// for each record r that holds it, in record order, until it returns true. The record
+// on which it stopped; 0 at the end of the range (or of the table, when another
+// program cut it short); -1 on a read failure, -2 when the user stopped it.
+template <class OnHit>
+int32_t scan_text(WorkArea* wa, int32_t first, int32_t last, int32_t count,
+                  const std::string& text, const std::vector<Span>& spans,
+                  const std::vector<int>& readings, const Progress* progress, OnHit on_hit) {
+  const int64_t length = wa->record_length;
+  int64_t per_block = block_records_override > 0 ? block_records_override
+                                                 : (kDefaultBlockBytes / length > 0
+                                                        ? kDefaultBlockBytes / length
+                                                        : 1);
+  std::vector<unsigned char> block(static_cast<size_t>(per_block * length));
+  const unsigned char* needle = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t needle_size = text.size();
+
+  for (int64_t r = first; r <= last;) {
+    int64_t n = last - r + 1 < per_block ? last - r + 1 : per_block;
+    int64_t offset = wa->header_length + (r - 1) * length;
+    int64_t got = file_read_at(wa->handle, offset, block.data(), static_cast<size_t>(n * length));
+    if (got < 0) return -1;
+    int64_t whole = got / length;
+    if (whole == 0) return got == 0 ? 0 : -1;  // another program cut the table short
+    size_t bytes = static_cast<size_t>(whole * length);
+    if (!readings.empty()) {
+      for (int64_t k = 0; k < whole; ++k)
+        if (record_holds(wa, block.data() + k * length, spans, readings, text) &&
+            on_hit(static_cast<int32_t>(r + k)))
+          return static_cast<int32_t>(r + k);
+    } else {
+      search_upper_case(block.data(), bytes);
+      const unsigned char* base = block.data();
+      const unsigned char* from = base;
+      size_t left = bytes;
+      while (left >= needle_size) {
+        const void* hit = memmem(from, left, needle, needle_size);
+        if (!hit) break;
+        size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - base);
+        size_t record = at / static_cast<size_t>(length);
+        int64_t in_record = static_cast<int64_t>(at % length);
+        size_t next = at + 1;
+        if (within_one_span(spans, static_cast<int>(in_record), static_cast<int>(needle_size))) {
+          int32_t recno = static_cast<int32_t>(r + static_cast<int64_t>(record));
+          if (on_hit(recno)) return recno;
+          next = (record + 1) * static_cast<size_t>(length);  // the record is marked
+        }
+        if (next >= bytes) break;
+        from = base + next;
+        left = bytes - next;
+      }
+    }
+    r += whole;
+    progress_show(progress, r - 1, count);
+    if (r <= last && progress_stop_requested(progress)) return -2;
+    if (whole < n) break;  // the table ended early
+  }
+  return 0;
+}
+
+}  // namespace
+
 int32_t table_find_text(int area, int32_t first, int32_t last, const std::string& text,
                         int field, const Progress* progress) {
   WorkArea* wa = table_area(area);
@@ -100,55 +164,28 @@ int32_t table_find_text(int area, int32_t first, int32_t last, const std::string
   std::vector<int> readings;
   std::vector<Span> spans = searched_spans(wa, field, &readings);
   if (spans.empty() && readings.empty()) return 0;
-
-  const int64_t length = wa->record_length;
-  int64_t per_block = block_records_override > 0 ? block_records_override
-                                                 : (kDefaultBlockBytes / length > 0
-                                                        ? kDefaultBlockBytes / length
-                                                        : 1);
-  std::vector<unsigned char> block(static_cast<size_t>(per_block * length));
-  const unsigned char* needle = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t needle_size = text.size();
-
   progress_show(progress, 0, count);
-  for (int64_t r = first; r <= last;) {
-    int64_t n = last - r + 1 < per_block ? last - r + 1 : per_block;
-    int64_t offset = wa->header_length + (r - 1) * length;
-    int64_t got = file_read_at(wa->handle, offset, block.data(), static_cast<size_t>(n * length));
-    if (got < 0) return -1;
-    int64_t whole = got / length;
-    if (whole == 0) return got == 0 ? 0 : -1;  // another program cut the table short
-    size_t bytes = static_cast<size_t>(whole * length);
-    if (!readings.empty()) {
-      for (int64_t k = 0; k < whole; ++k)
-        if (record_holds(wa, block.data() + k * length, spans, readings, text))
-          return static_cast<int32_t>(r + k);
-      r += whole;
-      progress_show(progress, r - 1, count);
-      if (r <= last && progress_stop_requested(progress)) return -2;
-      if (whole < n) break;
-      continue;
-    }
-    search_upper_case(block.data(), bytes);
-    const unsigned char* base = block.data();
-    const unsigned char* from = base;
-    size_t left = bytes;
-    while (left >= needle_size) {
-      const void* hit = memmem(from, left, needle, needle_size);
-      if (!hit) break;
-      size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - base);
-      int64_t in_record = static_cast<int64_t>(at % length);
-      if (within_one_span(spans, static_cast<int>(in_record), static_cast<int>(needle_size)))
-        return static_cast<int32_t>(r + static_cast<int64_t>(at / length));
-      from = static_cast<const unsigned char*>(hit) + 1;
-      left = bytes - (at + 1);
-    }
-    r += whole;
-    progress_show(progress, r - 1, count);
-    if (r <= last && progress_stop_requested(progress)) return -2;
-    if (whole < n) break;  // the table ended early
-  }
-  return 0;
+  return scan_text(wa, first, last, count, text, spans, readings, progress,
+                   [](int32_t) { return true; });
+}
+
+int table_mark_text(int area, const std::string& text, int field, const Progress* progress,
+                    RecordMarks* marks) {
+  WorkArea* wa = table_area(area);
+  if (!wa) return -1;
+  int32_t count = table_record_count(area);
+  if (count < 0) return -1;
+  marks->reset(count);
+  std::vector<int> readings;
+  std::vector<Span> spans = searched_spans(wa, field, &readings);
+  if (count == 0 || text.empty() || (spans.empty() && readings.empty())) return 0;
+  progress_show(progress, 0, count);
+  int32_t rc = scan_text(wa, 1, count, count, text, spans, readings, progress,
+                         [marks](int32_t recno) {
+                           marks->set(recno);
+                           return false;
+                         });
+  return rc < 0 ? rc : 0;
 }
 
 }  // namespace kovu
