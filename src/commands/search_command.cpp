@@ -139,6 +139,8 @@ int32_t find_in_shown_order(int area, int32_t start, int32_t count, const Progre
   int rc = table_mark_text(area, search_text, search_field, &scan.progress, &marks);
   if (rc < 0) return rc;
   ProgressPart rest(progress, whole / 2, whole / 2, whole);
+  // No record holds the text and none came since: no position can be found.
+  if (!marks.any() && table_record_count(area) <= marks.records) return 0;
   if (filter_count >= 0) {
     for (int32_t p = start; p <= count; ++p) {
       int holds = record_holds_text(area, position_record(area, p), marks);

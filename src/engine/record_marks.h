@@ -23,6 +23,11 @@ struct RecordMarks {
            (bits[static_cast<size_t>(recno) >> 6] >> (recno & 63) & 1) != 0;
   }
   bool covers(int32_t recno) const { return recno >= 1 && recno <= records; }
+  bool any() const {
+    for (uint64_t word : bits)
+      if (word != 0) return true;
+    return false;
+  }
 };
 
 }  // namespace kovu
