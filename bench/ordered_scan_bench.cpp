@@ -3,6 +3,8 @@
 // the order and with a CDX tag on NAME in charge, all in the same run; prints how many
 // times the same scan without an index each takes with one (the target is at most 2).
 //
+// Also prints each scan's speed in GB/s of table read (the target of a search and a
+// filter without an index is 2 GB/s at 5,000,000 records: KOVU_SCAN_RECORDS=5000000).
 // KOVU_SCAN_RECORDS sets the table's size (1,000,000 unless given).
 #include <benchmark/benchmark.h>
 
@@ -130,7 +132,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("%d records\n", records);
+  const double bytes = static_cast<double>(records) * kovu::table_area(area)->record_length;
+  std::printf("%d records, %.0f MB\n", records, bytes / 1e6);
+  for (Kind kind : {kNoIndex, kNtx, kCdx}) {
+    if (search_runs[kind] > 0)
+      std::printf("search finding nothing, %s: %.2f GB/s\n", kKindNames[kind],
+                  bytes / mean(search_seconds[kind], search_runs[kind]) / 1e9);
+    if (filter_runs[kind] > 0)
+      std::printf("filter, %s: %.2f GB/s\n", kKindNames[kind],
+                  bytes / mean(filter_seconds[kind], filter_runs[kind]) / 1e9);
+  }
   for (Kind kind : {kNtx, kCdx}) {
     double plain_search = mean(search_seconds[kNoIndex], search_runs[kNoIndex]);
     double plain_filter = mean(filter_seconds[kNoIndex], filter_runs[kNoIndex]);

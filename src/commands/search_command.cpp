@@ -16,6 +16,7 @@
 #include "commands/pick_field.h"
 #include "engine/binary_fields.h"
 #include "engine/table.h"
+#include "engine/index_order.h"
 #include "engine/order_walk.h"
 #include "engine/table_order.h"
 #include "engine/text_search.h"
@@ -139,8 +140,15 @@ int32_t find_in_shown_order(int area, int32_t start, int32_t count, const Progre
   int rc = table_mark_text(area, search_text, search_field, &scan.progress, &marks);
   if (rc < 0) return rc;
   ProgressPart rest(progress, whole / 2, whole / 2, whole);
-  // No record holds the text and none came since: no position can be found.
-  if (!marks.any() && table_record_count(area) <= marks.records) return 0;
+  // No record holds the text and none came since: no position can be found, once the
+  // index is known to be readable (a damaged one fails the search as a walk would).
+  if (!marks.any() && table_record_count(area) <= marks.records) {
+    if (filter_count >= 0) return 0;
+    int order = table_area(area)->order;
+    Move top = order_valid(order) ? order_top(order) : kMoveFailed;
+    if (order_valid(order)) order_flush(order);
+    return top == kMoveFailed ? -1 : 0;
+  }
   if (filter_count >= 0) {
     for (int32_t p = start; p <= count; ++p) {
       int holds = record_holds_text(area, position_record(area, p), marks);

@@ -271,6 +271,23 @@ int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count) {
   return transfer_all(::pread, fd, offset, out, count);
 }
 
+int64_t file_read_at_quietly(int fd, int64_t offset, void* buffer, size_t count, int* error) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      *error = errno;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
 int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count) {
   file_read_ahead_drop(fd);
   const auto* bytes = static_cast<const unsigned char*>(buffer);

@@ -36,6 +36,9 @@ int64_t file_length(int fd);
 // return the number of bytes moved (less than asked only at end of file or on error).
 int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count);
 int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count);
+// The same read for a worker thread (platform/parallel_pieces.h): nothing noted and no
+// read-ahead; on failure -1 and *error the errno, for the calling thread to note.
+int64_t file_read_at_quietly(int fd, int64_t offset, void* buffer, size_t count, int* error);
 int file_truncate(int fd, int64_t length);
 int file_sync(int fd);
 
