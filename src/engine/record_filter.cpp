@@ -6,13 +6,16 @@
 #include "engine/expr.h"
 #include "engine/order_walk.h"
 #include "engine/table.h"
+#include "platform/failure_reason.h"
 #include "platform/file_io.h"
+#include "platform/parallel_pieces.h"
 
 namespace kovu {
 
 namespace {
 
 constexpr int64_t kDefaultBlockBytes = 1 << 20;
+constexpr int kLookInMilliseconds = 20;
 int32_t block_records_override = 0;
 
 // 1 passes, 0 does not, -1 evaluation failed, -3 not a logical value.
@@ -56,7 +59,9 @@ Verdict verdict_of(int rc) {
 // Evaluates the expression on records 1..count a block at a time, the area's record
 // buffer pointing into the block meanwhile; on_record(recno, verdict) for each, until it
 // returns false. kFilterBuilt also when on_record stopped it or another program cut
-// the table short (*read then says how far it got), or the failure.
+// the table short (*read then says how far it got), or the failure. The expression
+// machine is one for the program, so the evaluation stays on this thread; where there
+// are processors to spare, one thread reads the next blocks meanwhile.
 template <class OnRecord>
 int evaluate_in_blocks(int area, const unsigned char* form, int32_t count, const Progress* progress,
                        int32_t* read, OnRecord on_record) {
@@ -65,32 +70,77 @@ int evaluate_in_blocks(int area, const unsigned char* form, int32_t count, const
   int64_t per_block = block_records_override > 0
                           ? block_records_override
                           : (kDefaultBlockBytes / length > 0 ? kDefaultBlockBytes / length : 1);
-  // One spare byte after the last record keeps the buffer's NUL terminator rule.
-  std::vector<unsigned char> block(static_cast<size_t>(per_block * length) + 1, 0);
-  unsigned char* own_record = wa->record;
+  const int64_t blocks = (count + per_block - 1) / per_block;
   *read = 0;
-  for (int64_t r = 1; r <= count;) {
-    int64_t n = count - r + 1 < per_block ? count - r + 1 : per_block;
-    int64_t got = file_read_at(wa->handle, wa->header_length + (r - 1) * length, block.data(),
-                               static_cast<size_t>(n * length));
-    if (got < 0) return kFilterReadFailure;
-    int64_t whole = got / length;
-    for (int64_t i = 0; i < whole; ++i) {
-      wa = table_area(area);
-      wa->record = block.data() + i * length;
-      wa->recno = static_cast<int32_t>(r + i);
-      Verdict verdict = verdict_of(evaluate(form));
-      wa = table_area(area);
-      wa->record = own_record;
-      *read = static_cast<int32_t>(r + i);
-      if (!on_record(static_cast<int32_t>(r + i), verdict)) return kFilterBuilt;
+  if (blocks == 0) return kFilterBuilt;
+  struct Block {
+    // One spare byte after the last record keeps the buffer's NUL terminator rule.
+    std::vector<unsigned char> bytes;
+    int64_t got = 0;
+    int error = 0;
+  };
+  struct Job {
+    int area;
+    const unsigned char* form;
+    int handle;
+    int64_t header, length, per_block, count;
+    std::vector<Block> blocks;  // used round: piece i in blocks[i % size]
+    const Progress* progress;
+    int32_t* read;
+    OnRecord* on_record;
+    int64_t taken = 0;
+    int result = kFilterBuilt;
+  } job{area, form, wa->handle, wa->header_length, length, per_block, count,
+        std::vector<Block>(3), progress, read, &on_record};
+  for (Block& b : job.blocks) b.bytes.assign(static_cast<size_t>(per_block * length) + 1, 0);
+  ParallelPieces pieces;
+  pieces.context = &job;
+  pieces.ahead = static_cast<int64_t>(job.blocks.size());
+  pieces.run = [](void* context, int64_t index, int) {
+    auto* j = static_cast<Job*>(context);
+    Block& b = j->blocks[static_cast<size_t>(index) % j->blocks.size()];
+    int64_t r = 1 + index * j->per_block;
+    int64_t n = j->count - r + 1 < j->per_block ? j->count - r + 1 : j->per_block;
+    b.got = file_read_at_quietly(j->handle, j->header + (r - 1) * j->length, b.bytes.data(),
+                                 static_cast<size_t>(n * j->length), &b.error);
+  };
+  pieces.look_in = [](void* context, int64_t done) {
+    auto* j = static_cast<Job*>(context);
+    for (; j->taken < done; ++j->taken) {
+      Block& b = j->blocks[static_cast<size_t>(j->taken) % j->blocks.size()];
+      int64_t r = 1 + j->taken * j->per_block;
+      int64_t n = j->count - r + 1 < j->per_block ? j->count - r + 1 : j->per_block;
+      if (b.got < 0) {
+        failure_note_errno(b.error);
+        j->result = kFilterReadFailure;
+        return false;
+      }
+      int64_t whole = b.got / j->length;
+      WorkArea* w = table_area(j->area);
+      unsigned char* own_record = w->record;
+      for (int64_t i = 0; i < whole; ++i) {
+        w = table_area(j->area);
+        w->record = b.bytes.data() + i * j->length;
+        w->recno = static_cast<int32_t>(r + i);
+        Verdict verdict = verdict_of(evaluate(j->form));
+        w = table_area(j->area);
+        w->record = own_record;
+        *j->read = static_cast<int32_t>(r + i);
+        if (!(*j->on_record)(static_cast<int32_t>(r + i), verdict)) return false;
+      }
+      r += whole;
+      progress_show(j->progress, r - 1, j->count);
+      if (whole < n) return false;  // another program cut the table short
+      if (r <= j->count && progress_stop_requested(j->progress)) {
+        j->result = kFilterStopped;
+        return false;
+      }
     }
-    r += whole;
-    progress_show(progress, r - 1, count);
-    if (whole < n) break;  // another program cut the table short
-    if (r <= count && progress_stop_requested(progress)) return kFilterStopped;
-  }
-  return kFilterBuilt;
+    return true;
+  };
+  const int readers = blocks >= 2 && parallel_workers() > 1 ? 1 : 0;
+  parallel_pieces(pieces, blocks, readers, kLookInMilliseconds);
+  return job.result;
 }
 
 int build_in_record_order(int area, const unsigned char* form, int32_t count,

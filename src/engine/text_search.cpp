@@ -186,11 +186,11 @@ int32_t scan_text(const TextScan& scan, int32_t first, int32_t last, int32_t cou
   const int64_t length = wa->record_length;
   const int64_t per_block = records_per_block(length);
   const int64_t blocks = (static_cast<int64_t>(last) - first + per_block) / per_block;
-  const int workers = blocks >= kParallelFromBlocks ? parallel_workers() : 1;
+  const int workers = blocks >= kParallelFromBlocks && parallel_workers() > 1 ? parallel_workers() : 0;
   prepare_upper();  // the workers only read the table
 
-  std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(workers));
-  std::vector<BlockResult> results(static_cast<size_t>(workers > 1 ? blocks : 1));
+  std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(workers > 0 ? workers : 1));
+  std::vector<BlockResult> results(static_cast<size_t>(workers > 0 ? blocks : 1));
   ParallelScan job{&scan, wa->handle, wa->header_length, length, per_block, first, last,
                    count, &buffers, &results, progress, take_hit, hit_context};
   ParallelPieces pieces;

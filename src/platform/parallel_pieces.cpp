@@ -28,7 +28,7 @@ int parallel_workers() {
 
 int64_t parallel_pieces(const ParallelPieces& work, int64_t count, int workers, int poll_ms) {
   if (count <= 0) return 0;
-  if (workers <= 1 || count == 1) {
+  if (workers <= 0 || count == 1) {
     for (int64_t i = 0; i < count; ++i) {
       work.run(work.context, i, 0);
       if (!work.look_in(work.context, i + 1)) return i + 1;
@@ -43,11 +43,20 @@ int64_t parallel_pieces(const ParallelPieces& work, int64_t count, int workers, 
   std::mutex lock;
   std::condition_variable woken;
 
+  int64_t released = 0;  // pieces look_in is done with (under the lock)
+  std::condition_variable room;
   auto worker = [&](int id) {
     for (;;) {
       if (stop.load(std::memory_order_acquire)) return;
       int64_t i = next.fetch_add(1, std::memory_order_relaxed);
       if (i >= count) return;
+      if (work.ahead > 0) {
+        std::unique_lock<std::mutex> guard(lock);
+        room.wait(guard, [&] {
+          return i < released + work.ahead || stop.load(std::memory_order_acquire);
+        });
+        if (stop.load(std::memory_order_acquire)) return;
+      }
       work.run(work.context, i, id);
       {
         std::lock_guard<std::mutex> guard(lock);
@@ -82,8 +91,19 @@ int64_t parallel_pieces(const ParallelPieces& work, int64_t count, int workers, 
       while (leading < count && done[leading].load(std::memory_order_acquire)) ++leading;
     }
     if (!work.look_in(work.context, leading) || leading == count) break;
+    if (work.ahead > 0) {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        released = leading;
+      }
+      room.notify_all();
+    }
   }
-  stop.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    stop.store(true, std::memory_order_release);
+  }
+  room.notify_all();
   for (std::thread& t : threads) t.join();
   return leading;
 }

@@ -21,13 +21,16 @@ struct ParallelPieces {
   void (*run)(void* context, int64_t index, int worker) = nullptr;
   // On the calling thread: `done` pieces from the first are done. False stops the work.
   bool (*look_in)(void* context, int64_t done) = nullptr;
+  // When above 0, piece i is begun only once look_in has returned after seeing piece
+  // i - ahead done, so that `ahead` buffers, used round, hold every piece under way.
+  int64_t ahead = 0;
 };
 
 // The number of worker threads a scan may use: the processors the program may run on,
 // at most 8; 1 where threads cannot be had.
 int parallel_workers();
 
-// Runs the pieces on `workers` threads (1: on the calling thread, look_in after each
+// Runs the pieces on `workers` threads (0: on the calling thread, look_in after each
 // piece) and returns how many from the first were done when it ended: `count`, or
 // fewer when look_in said stop. look_in is called at least every `poll_ms`.
 int64_t parallel_pieces(const ParallelPieces& work, int64_t count, int workers, int poll_ms);
