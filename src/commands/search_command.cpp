@@ -2,9 +2,12 @@
 // Ctrl-L).
 //
 // In record-number order the scan is the engine's block search; positions are record
-// numbers there. With a controlling index (or a filter list) the records are visited
+// numbers there. With a controlling index (or a filter list) the positions are taken
 // in the order the screen shows them, so the record found is the one the screen
-// moves to and Continue goes on from the next one shown.
+// moves to and Continue goes on from the next one shown: the first few one by one,
+// then the whole table is read in blocks, the records that hold the text marked, and
+// the positions looked up in the marks (the index's entries walked, or the filter
+// list read), which finds the same record a visit of every position would.
 #include "commands/search_command.h"
 
 #include <cstdio>

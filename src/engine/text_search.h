@@ -14,7 +14,8 @@
 // reads the record it found under its lock (table_go) before showing it. The scan
 // upper-cases each block once and searches it as one text, checking each hit against
 // the field bounds, so a search that finds nothing runs at the speed of a byte search
-// over the file.
+// over the file. Large scans are spread over a few threads; what they find, show and
+// ask is taken block by block in record order, as one thread would.
 #pragma once
 
 #include <cstdint>
