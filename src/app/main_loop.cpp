@@ -453,11 +453,16 @@ int main_loop(int top, int left, int bottom, int right, const char* frame,
     // What the drawing reads may meet a failing disk; nothing else would tell of it.
     if (next == Next::kRedraw || next == Next::kStatus) failure_clear();
     if (next == Next::kRedraw) {
+      // The rows and the status are read under one hold of the index's lock.
+      ordered_reads_hold();
       redraw(loop);
-      next = Next::kStatus;
-    }
-    if (next == Next::kStatus) {
       draw_loop_status(loop);
+      ordered_reads_release(loop_area());
+    } else if (next == Next::kStatus) {
+      draw_loop_status(loop);
+    }
+    if (next == Next::kRedraw || next == Next::kStatus) {
+      next = Next::kStatus;
       if (WorkArea* wa = table_area(loop_area()); wa && critical_error_report(wa->name, false))
         win_select(main_window);
       if (loop.append_pending) {
@@ -479,6 +484,8 @@ int main_loop(int top, int left, int bottom, int right, const char* frame,
       next = Next::kRedraw;
       continue;
     }
+    // Not under a hold of the index's lock: finding the record again may rebuild the
+    // filter list, whose error box waits for a key.
     if (!follow_shown_record(loop, *entry)) {
       next = Next::kWait;
       continue;

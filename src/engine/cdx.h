@@ -31,6 +31,7 @@
 
 #include "base/slot_pool.h"
 #include "engine/cdx_format.h"
+#include "engine/entry_place.h"
 #include "engine/results.h"
 #include "platform/file_lock.h"
 
@@ -134,6 +135,9 @@ Move cdx_bottom(int tag);
 bool cdx_entry(int tag, const unsigned char** key, int32_t* recno);
 int32_t cdx_recno(int tag);
 bool cdx_at_end(int tag);
+// Where the current entry stands in the tag's order, estimated from the node path
+// (engine/entry_place.h); false when the tag rests on no entry.
+bool cdx_place(int tag, EntryPlace* place);
 // Puts the tag on the entry of the area's current record. kSeekFound on it;
 // kSeekNoEntry the record has no entry (its FOR condition is false, or the tag lacks
 // it); kSeekFailed.

@@ -617,6 +617,21 @@ bool cdx_at_end(int tag) {
   return t && t->cursor->at_end;
 }
 
+bool cdx_place(int tag, EntryPlace* place) {
+  CdxTag* t = cdx_tag_record(tag);
+  if (!t) return false;
+  CdxCursor& c = *t->cursor;
+  if (!c.valid && c.has_entry) {
+    if (prepare(t) != 0 || restore(t) != 0) return false;
+  }
+  if (!on_entry(c)) return false;
+  EntryPlaceWalk walk;
+  for (size_t i = 0; i + 1 < c.path.size(); ++i) walk.through_child(c.path[i].pos, c.path[i].node.count);
+  walk.on_leaf_entry(c.path.back().pos, c.path.back().node.count);
+  *place = walk.place;
+  return true;
+}
+
 Seek cdx_position_on_record(int tag, int32_t recno) {
   CdxTag* t = cdx_tag_record(tag);
   if (!t) return kSeekFailed;

@@ -172,19 +172,21 @@ bool keys_use_delete_flag(int area) {
 }
 
 // Record order through a CDX tag: each move lets the file's lock go when done, so
-// that other programs can change the file while the screen waits for a key.
+// that other programs can change the file while the screen waits for a key; a lock
+// held before the move (a run of reads that keeps it) stays held.
 Move cdx_end(int area, bool last, int32_t* recno) {
   WorkArea* wa = table_area(area);
   int tag = order_cdx_tag(wa->order);
   CdxTag* t = cdx_tag_record(tag);
   if (!t) return kMoveFailed;
   int file = t->file;
+  const bool held = cdx_file(file)->locked;
   Move rc = last ? cdx_bottom(tag) : cdx_top(tag);
   if (rc == kMoved) {
     *recno = cdx_recno(tag);
     if (*recno <= 0) rc = kMoveFailed;
   }
-  cdx_flush(file);
+  if (!held) cdx_flush(file);
   return rc == kPastEnd || rc == kMoved ? rc : kMoveFailed;
 }
 
@@ -194,6 +196,7 @@ Move cdx_step(int area, int32_t n, int32_t* recno) {
   CdxTag* t = cdx_tag_record(tag);
   if (!t) return kMoveFailed;
   int file = t->file;
+  const bool held = cdx_file(file)->locked;
   Move rc = kMoved;
   if (cdx_at_end(tag) || cdx_recno(tag) != wa->recno) {
     if (cdx_position_on_record(tag, wa->recno) != kSeekFound) rc = kMoveFailed;
@@ -207,7 +210,7 @@ Move cdx_step(int area, int32_t n, int32_t* recno) {
       if (*recno <= 0) rc = kMoveFailed;
     }
   }
-  cdx_flush(file);
+  if (!held) cdx_flush(file);
   return rc;
 }
 

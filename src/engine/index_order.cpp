@@ -80,6 +80,12 @@ Seek order_find_entry(int order, const unsigned char* key, int length, int32_t r
   return tag < 0 ? kSeekFailed : cdx_find_entry(tag, key, length, recno);
 }
 
+bool order_place(int order, EntryPlace* place) {
+  if (!order_is_cdx(order)) return ntx_place(order, place);
+  int tag = tag_of(order);
+  return tag >= 0 && cdx_place(tag, place);
+}
+
 bool order_entry(int order, const unsigned char** key, int32_t* recno) {
   if (!order_is_cdx(order)) {
     NtxEntry entry;
@@ -154,6 +160,8 @@ bool order_version(int order, uint64_t* device, uint64_t* inode, uint32_t* versi
 }
 
 int32_t order_entry_count(int order) {
+  // An NTX index holds an entry for every record: a unique one refuses a second
+  // record of a key rather than leave it out.
   int tag = tag_of(order);
   CdxTag* t = cdx_tag_record(tag);
   if (!t || (!t->unique && !t->for_code)) return -1;
@@ -168,22 +176,21 @@ int32_t order_entry_count(int order) {
   Counted now;
   now.order = order;
   if (!order_version(order, &now.device, &now.inode, &now.version, true)) return -1;
-  int file = file_of(tag);
-  now.length = cdx_file(file)->state->file_length;
+  now.length = cdx_file(file_of(tag))->state->file_length;
   if (counted.count >= 0 && counted.order == now.order && counted.device == now.device &&
       counted.inode == now.inode && counted.version == now.version && counted.length == now.length) {
-    cdx_flush(file);
+    order_flush(order);
     return counted.count;
   }
-  Move rc = cdx_top(tag);
+  Move rc = order_top(order);
   if (rc == kPastEnd) {
     now.count = 0;
   } else if (rc == kMoved) {
-    int32_t moved = cdx_skip(tag, INT32_MAX);
+    int32_t moved = order_skip(order, INT32_MAX);
     // Running off the end counts the entries passed, the first one not among them.
     now.count = moved < 0 ? -1 : moved + 1;
   }
-  cdx_flush(file);
+  order_flush(order);
   counted = now;
   return now.count;
 }

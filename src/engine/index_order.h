@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/entry_place.h"
 #include "engine/results.h"
 #include "platform/file_lock.h"
 
@@ -32,6 +33,10 @@ bool order_at_end(int order);
 Seek order_position_on_record(int order, int32_t recno);
 Seek order_seek(int order, const unsigned char* key, int length);
 Seek order_find_entry(int order, const unsigned char* key, int length, int32_t recno);
+// Where the current entry stands in the order, estimated from the index's page path
+// and exact at the first and the last entry (engine/entry_place.h): what tells from
+// which end counting to an entry is shorter. False when the index rests on no entry.
+bool order_place(int order, EntryPlace* place);
 // The current entry's key (key-size bytes, valid until the next call) and record.
 bool order_entry(int order, const unsigned char** key, int32_t* recno);
 // The key of the area's current record, as order_entry gives keys; nullptr when it

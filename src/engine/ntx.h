@@ -32,6 +32,7 @@
 #include <string>
 
 #include "base/slot_pool.h"
+#include "engine/entry_place.h"
 #include "engine/results.h"
 #include "platform/file_lock.h"
 
@@ -185,6 +186,10 @@ bool ntx_entry(int handle, NtxEntry* entry);
 int32_t ntx_recno(int handle);
 // True when the index is positioned after its last key (a seek or skip ran off).
 bool ntx_at_end(int handle);
+// Where the current entry stands in the index's order, estimated from the page path
+// (engine/entry_place.h); false when the index rests on no entry or has lost its
+// path to another program's change.
+bool ntx_place(int handle, EntryPlace* place);
 // Puts the index on the entry of the area's current record (its key evaluated on the
 // record buffer and `recno`). kSeekFound on it; kSeekNoEntry the record has no entry
 // (positioned where its key would be); kSeekFailed.

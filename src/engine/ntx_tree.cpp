@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/entry_place.h"
 #include "engine/ntx_change.h"
 #include "engine/ntx_format.h"
 #include "engine/ntx_page_cache.h"
@@ -417,6 +418,30 @@ int32_t ntx_recno(int handle) {
 bool ntx_at_end(int handle) {
   IndexHandle* ix = ntx_handle(handle);
   return ix && ix->path >= 0 && past_end(ix);
+}
+
+bool ntx_place(int handle, EntryPlace* place) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix || ix->reposition != 0 || !ntx_entry(handle, nullptr)) return false;
+  // The path from the current page up; a page's position names the child it leads to.
+  int slots[kNtxMaxDepth];
+  int depth = 0;
+  for (int s = ix->path; s >= 0; s = page_buffer(s)->links.prev) {
+    if (depth == kNtxMaxDepth) return false;
+    slots[depth++] = s;
+  }
+  EntryPlaceWalk walk;
+  for (int i = depth - 1; i >= 1; --i) {
+    const PageBuffer* pb = page_buffer(slots[i]);
+    walk.through_child(pb->position, page_count(pb->page) + 1);
+  }
+  const PageBuffer* pb = page_buffer(slots[0]);
+  const int count = page_count(pb->page);
+  // An interior key stands between its own child and the next one.
+  if (page_is_leaf(pb)) walk.on_leaf_entry(pb->position, count);
+  else walk.between_children(pb->position + 1, count + 1);
+  *place = walk.place;
+  return true;
 }
 
 Seek ntx_position_on_record(int handle, int32_t recno) {

@@ -24,10 +24,11 @@ namespace {
 
 constexpr int64_t kSearchBlockBytes = 64 * 1024;
 
-// The index's version as the file holds it now; false when it cannot be read.
+// The index's version as the file holds it now; false when it cannot be read. A run
+// of reads that holds the lock keeps it.
 bool version_now(int handle, uint32_t* version) {
   uint64_t device = 0, inode = 0;
-  return order_version(handle, &device, &inode, version);
+  return order_version(handle, &device, &inode, version, ordered_reads_held());
 }
 
 bool holds(const WorkArea* wa, const std::vector<unsigned char>& bytes) {

@@ -51,9 +51,13 @@ void progress_open(ChangeProgress& p, const std::string& path) {
   p.drawn = 0;
 }
 
-int progress_advance(void* context, int32_t recno, int32_t count) {
+// Called after each block of records: the keyboard is looked at, and the bar moved,
+// once per block rather than once per record, since each look flushes the screen.
+int progress_advance(void* context, int32_t copied, int32_t count) {
   auto* p = static_cast<ChangeProgress*>(context);
-  if (key_waiting()) {
+  // Every key typed since the last block is read now, as a copy looking once per
+  // record read them; none is left over for the screen after the copy.
+  while (key_waiting()) {
     if (key_read() == kKeyEsc) {
       Window* w = win_get(p->window);
       int stop = ask_cancel_resume(w ? w->top + 4 : 12, w ? w->left - 5 : 10);
@@ -61,7 +65,7 @@ int progress_advance(void* context, int32_t recno, int32_t count) {
       if (stop == 1) return 1;
     }
   }
-  int cells = count > 0 ? static_cast<int>(static_cast<int64_t>(recno) * kBarWidth / count) : 0;
+  int cells = count > 0 ? static_cast<int>(static_cast<int64_t>(copied) * kBarWidth / count) : 0;
   if (cells > p->drawn) {
     win_write(4, 5 + p->drawn, std::string(cells - p->drawn, '\xDB').c_str());
     p->drawn = cells;
@@ -161,7 +165,7 @@ int change_structure(int new_field_count) {
   RebuildObserver observer;
   if (table_record_count(area) > 0) {
     progress_open(progress, path);
-    observer.record_copied = progress_advance;
+    observer.records_copied = progress_advance;
     observer.context = &progress;
   }
   std::vector<CdxTagSpec> structural = structural_cdx_before_restructure(area);

@@ -1,5 +1,6 @@
 // Change structure: the current table rebuilt with the fields of the field table, its
-// records carried over field by field, the work table then put in the old file's place.
+// records carried over field by field a block at a time, the work table then put in the
+// old file's place.
 //
 // Safety: the work table is created beside the table as a work file (platform/
 // work_file.h: a short unique name, never an existing file, claimed by its descriptor
@@ -31,9 +32,10 @@ namespace kovu {
 
 // What the rebuild reports to its caller while it runs.
 struct RebuildObserver {
-  // After each record appended: 0 to go on, 1 to stop (the rebuild is then not
-  // completed and the work table deleted).
-  int (*record_copied)(void* context, int32_t recno, int32_t count) = nullptr;
+  // After each block of records appended (a few thousand at most, see
+  // rebuild_records_per_block), `copied` of `count` done: 0 to go on, 1 to stop (the
+  // rebuild is then not completed and the work table deleted).
+  int (*records_copied)(void* context, int32_t copied, int32_t count) = nullptr;
   // At each step of the swap: "synced", "renamed", "directory synced".
   void (*step)(void* context, const char* what) = nullptr;
   void* context = nullptr;
@@ -52,6 +54,11 @@ enum RebuildResult {
 
 // True when rows 1 .. count of the field table are exactly the table's fields.
 bool structure_unchanged(int area, int count);
+// How a new field's bytes come from an old record: blanks, the old field's characters
+// cut or padded to the new width, or a value worked out from them (carried_value).
+enum CarryKind { kCarryBlanks, kCarryCharacters, kCarryComputed };
+CarryKind carry_kind(const FieldDesc& new_field, const FieldOrigin& origin,
+                     const FieldDesc* old_fields, int old_count);
 // The new field's bytes (exactly its width) for one old record, by the conversion
 // rules: blanks for a new row; the old characters cut or padded for a character field
 // and for a field of the same type and layout; convert_number for a numeric or float
@@ -65,6 +72,12 @@ std::string carried_value(const FieldDesc& new_field, const FieldOrigin& origin,
 // kRebuilt, kRebuildInterrupted and kRebuildFailed the area is closed (the caller
 // reopens the table from its path); otherwise it is still open and unchanged.
 int rebuild_table(int area, int count, const RebuildObserver& observer);
+// Records the rebuild reads, converts and writes per step for records of these
+// lengths: about a megabyte of either, at most a few thousand, so that the keyboard is
+// looked at and the bar moved often enough. Tests may fix it (to have many steps in a
+// small table); 0 restores the default.
+int32_t rebuild_records_per_block(int old_length, int new_length);
+void rebuild_set_records_per_block(int32_t records);
 
 // The command: nothing to do (0, no message), the confirmation (declined: 1), the
 // rebuild with its progress window, then the table reopened as the current table (1).

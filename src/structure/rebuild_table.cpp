@@ -1,9 +1,22 @@
 // The rebuild of a table with a new structure: work table, copy, swap. See
 // change_structure.h for what it guarantees.
+//
+// The copy goes a block of records at a time: a block read from the old table, each
+// record converted in memory, the block written to the work table where it belongs,
+// and the work table's count and end mark written once after the last block. Nothing
+// of this needs the per-record care of an append (locks, the file's length, the count
+// each time): the work table is this run's alone until it is synced and renamed, and
+// a failure or a kill before that leaves only a work file to remove.
 #include <cstring>
+#include <vector>
 
+#include "base/dcheck.h"
+#include "base/owned_buffer.h"
 #include "engine/memo_create.h"
 #include "engine/table.h"
+#include "engine/table_blocks.h"
+#include "engine/table_fill.h"
+#include "platform/failure_reason.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
 #include "platform/file_replace.h"
@@ -32,16 +45,6 @@ std::string old_characters(const FieldDesc& old_field, const unsigned char* reco
   std::string out(reinterpret_cast<const char*>(record + old_field.offset), n);
   out.resize(width, ' ');
   return out;
-}
-
-// A numeric or float value carried into a numeric or float field: its characters when
-// the layout is the same, else its value re-written by convert_number.
-std::string numeric_value(const FieldDesc& new_field, const FieldDesc& old,
-                          const unsigned char* record) {
-  if (old.length == new_field.length && old.decimals == new_field.decimals)
-    return old_characters(old, record, new_field.length);
-  std::string text(reinterpret_cast<const char*>(record + old.offset), old.length);
-  return convert_number(new_field.length, new_field.decimals, old.length, old.decimals, text);
 }
 
 void notify(const RebuildObserver& observer, const char* what) {
@@ -90,7 +93,130 @@ int drop_work_table(int work, const std::string& work_path, int old_area, int re
   return result;
 }
 
+constexpr int64_t kBlockBytes = 1 << 20;
+constexpr int32_t kMostRecordsPerBlock = 4096;
+int32_t fixed_records_per_block = 0;
+
+// A run of the new record's bytes and where they come from: one field worked out by
+// carried_value, or neighbouring fields that are only copied or blank, taken together.
+struct CarryStep {
+  CarryKind kind = kCarryBlanks;
+  int to = 0;      // offset in the new record
+  int width = 0;   // bytes of the new record
+  int from = 0;    // offset in the old record of the characters copied
+  int copied = 0;  // characters copied; the rest of the width is blanks
+  const FieldDesc* new_field = nullptr;  // for a worked-out field
+  const FieldOrigin* origin = nullptr;
+};
+
+// The steps that make a new record of `work`'s fields from one of `area`'s.
+std::vector<CarryStep> carry_steps(const WorkArea* wa, const WorkArea* wk) {
+  std::vector<CarryStep> steps;
+  for (int j = 0; j < wk->field_count; ++j) {
+    CarryStep c;
+    c.new_field = &wk->fields[j];
+    c.origin = &field_origin[j + 1];
+    c.kind = carry_kind(*c.new_field, *c.origin, wa->fields, wa->field_count);
+    c.to = c.new_field->offset;
+    c.width = c.new_field->length;
+    if (c.kind == kCarryCharacters) {
+      const FieldDesc& old = wa->fields[c.origin->source];
+      c.from = old.offset;
+      c.copied = old.length < c.width ? old.length : c.width;
+    }
+    if (!steps.empty()) {
+      CarryStep& last = steps.back();
+      // Whole fields copied from neighbours, or blanks after anything copied or blank,
+      // are one step with the one before.
+      bool joins = last.kind != kCarryComputed && c.kind != kCarryComputed &&
+                   last.to + last.width == c.to &&
+                   (c.copied == 0 || (last.copied == last.width && last.from + last.copied == c.from));
+      if (joins) {
+        last.copied += c.copied;
+        last.width += c.width;
+        last.kind = last.copied > 0 ? kCarryCharacters : kCarryBlanks;
+        continue;
+      }
+    }
+    steps.push_back(c);
+  }
+  // The steps cover the new record after its delete flag, each byte once, in order.
+  int covered = 1;
+  for (const CarryStep& c : steps) {
+    KOVU_DCHECK(c.to == covered && c.copied <= c.width);
+    covered += c.width;
+  }
+  KOVU_DCHECK(covered == wk->record_length);
+  (void)covered;
+  return steps;
+}
+
+// Makes the new record at `out` from the old one at `in`: the delete flag, then each
+// step; a worked-out field as carried_value gives it, the others without building a
+// string.
+void convert_record(const std::vector<CarryStep>& steps, const FieldDesc* old_fields,
+                    int old_count, const unsigned char* in, unsigned char* out) {
+  out[0] = in[0] == '*' ? '*' : ' ';
+  for (const CarryStep& c : steps) {
+    unsigned char* to = out + c.to;
+    if (c.kind == kCarryComputed) {
+      std::string value = carried_value(*c.new_field, *c.origin, old_fields, old_count, in);
+      std::memcpy(to, value.data(), static_cast<size_t>(c.width));
+      continue;
+    }
+    if (c.copied > 0) std::memcpy(to, in + c.from, static_cast<size_t>(c.copied));
+    if (c.copied < c.width) std::memset(to + c.copied, ' ', static_cast<size_t>(c.width - c.copied));
+  }
+}
+
+// Copies the `records` records of `area` into the empty work table `work`, a block at a
+// time, then writes its count. 0, or -1 with *result the rebuild's result.
+int copy_records(int area, int work, int32_t records, const RebuildObserver& observer,
+                 int* result) {
+  *result = kRebuildFailed;
+  WorkArea* wa = table_area(area);
+  WorkArea* wk = table_area(work);
+  const std::vector<CarryStep> steps = carry_steps(wa, wk);
+  const int64_t in_length = wa->record_length, out_length = wk->record_length;
+  const int32_t per_block = rebuild_records_per_block(wa->record_length, wk->record_length);
+  OwnedArray<unsigned char> in = owned_array<unsigned char>(static_cast<size_t>(per_block * in_length));
+  OwnedArray<unsigned char> out =
+      owned_array<unsigned char>(static_cast<size_t>(per_block * out_length));
+  if (!in || !out) {
+    failure_note("not enough memory");
+    return -1;
+  }
+  for (int32_t first = 1; first <= records;) {
+    int32_t n = records - first + 1 < per_block ? records - first + 1 : per_block;
+    if (table_read_block(area, first, n, in.get()) != n) return -1;
+    wa = table_area(area);
+    for (int32_t i = 0; i < n; ++i)
+      convert_record(steps, wa->fields, wa->field_count, in.get() + i * in_length,
+                     out.get() + i * out_length);
+    if (table_fill_records(work, first, out.get(), n) != 0) return -1;
+    first += n;
+    if (observer.records_copied &&
+        observer.records_copied(observer.context, first - 1, records) != 0) {
+      *result = kRebuildInterrupted;
+      return -1;
+    }
+  }
+  return table_fill_finish(work, records);
+}
+
 }  // namespace
+
+int32_t rebuild_records_per_block(int old_length, int new_length) {
+  if (fixed_records_per_block > 0) return fixed_records_per_block;
+  int64_t widest = old_length > new_length ? old_length : new_length;
+  int64_t n = widest > 0 ? kBlockBytes / widest : kMostRecordsPerBlock;
+  if (n > kMostRecordsPerBlock) n = kMostRecordsPerBlock;
+  return n < 1 ? 1 : static_cast<int32_t>(n);
+}
+
+void rebuild_set_records_per_block(int32_t records) {
+  fixed_records_per_block = records > 0 ? records : 0;
+}
 
 bool structure_unchanged(int area, int count) {
   WorkArea* wa = table_area(area);
@@ -100,42 +226,56 @@ bool structure_unchanged(int area, int count) {
   return true;
 }
 
+CarryKind carry_kind(const FieldDesc& new_field, const FieldOrigin& origin,
+                     const FieldDesc* old_fields, int old_count) {
+  if (origin.changes == kNewField || origin.source < 0 || origin.source >= old_count)
+    return kCarryBlanks;
+  const FieldDesc& old = old_fields[origin.source];
+  const bool same_layout = old.length == new_field.length && old.decimals == new_field.decimals;
+  switch (new_field.type) {
+    case 'C':
+      return kCarryCharacters;
+    case 'N':
+      switch (old.type) {
+        case 'L':
+          return kCarryComputed;
+        case 'N':
+        case 'F':
+          return same_layout ? kCarryCharacters : kCarryComputed;
+        case 'D':
+        case 'M':
+          return kCarryCharacters;
+        default:
+          return kCarryBlanks;
+      }
+    case 'F':
+      // A float of another width or other decimals keeps its value, as a numeric does;
+      // its characters cut from the right would be another number.
+      if (old.type != 'F') return kCarryBlanks;
+      return same_layout ? kCarryCharacters : kCarryComputed;
+    default:
+      return old.type == new_field.type ? kCarryCharacters : kCarryBlanks;
+  }
+}
+
 std::string carried_value(const FieldDesc& new_field, const FieldOrigin& origin,
                           const FieldDesc* old_fields, int old_count,
                           const unsigned char* old_record) {
   int width = new_field.length;
   std::string blanks(width, ' ');
-  if (origin.changes == kNewField || origin.source < 0 || origin.source >= old_count)
-    return blanks;
+  CarryKind kind = carry_kind(new_field, origin, old_fields, old_count);
+  if (kind == kCarryBlanks) return blanks;
   const FieldDesc& old = old_fields[origin.source];
-  switch (new_field.type) {
-    case 'C':
-      return old_characters(old, old_record, width);
-    case 'N':
-      switch (old.type) {
-        case 'L': {
-          char c = static_cast<char>(old_record[old.offset]);
-          bool yes = c == 'Y' || c == 'y' || c == 'T' || c == 't';
-          if (width > 0) blanks[0] = yes ? '1' : '0';
-          return blanks;
-        }
-        case 'N':
-        case 'F':
-          return numeric_value(new_field, old, old_record);
-        case 'D':
-        case 'M':
-          return old_characters(old, old_record, width);
-        default:
-          return blanks;
-      }
-    case 'F':
-      // A float of another width or other decimals keeps its value, as a numeric does;
-      // its characters cut from the right would be another number.
-      if (old.type == 'F') return numeric_value(new_field, old, old_record);
-      return blanks;
-    default:
-      return old.type == new_field.type ? old_characters(old, old_record, width) : blanks;
+  if (kind == kCarryCharacters) return old_characters(old, old_record, width);
+  if (old.type == 'L') {
+    char c = static_cast<char>(old_record[old.offset]);
+    bool yes = c == 'Y' || c == 'y' || c == 'T' || c == 't';
+    if (width > 0) blanks[0] = yes ? '1' : '0';
+    return blanks;
   }
+  // A numeric or float value into a field of another layout: its value re-written.
+  std::string text(reinterpret_cast<const char*>(old_record + old.offset), old.length);
+  return convert_number(new_field.length, new_field.decimals, old.length, old.decimals, text);
 }
 
 int rebuild_table(int area, int count, const RebuildObserver& observer) {
@@ -192,23 +332,9 @@ int rebuild_table(int area, int count, const RebuildObserver& observer) {
 
   int32_t records = table_record_count(area);
   if (records < 0) return drop_work_table(work, work_path, area, kRebuildFailed);
-  for (int32_t r = 1; r <= records; ++r) {
-    if (table_go(area, r) != kMoved) return drop_work_table(work, work_path, area, kRebuildFailed);
-    wa = table_area(area);
-    wk = table_area(work);
-    const unsigned char* old_record = wa->record;
-    for (int j = 0; j < wk->field_count; ++j) {
-      const FieldDesc& nf = wk->fields[j];
-      std::string value = carried_value(nf, field_origin[j + 1], wa->fields, wa->field_count,
-                                        old_record);
-      std::memcpy(wk->record + nf.offset, value.data(), nf.length);
-    }
-    wk->record[0] = old_record[0] == '*' ? '*' : ' ';
-    if (table_write_record(work, 0) != kRecordWritten)
-      return drop_work_table(work, work_path, area, kRebuildFailed);
-    if (observer.record_copied && observer.record_copied(observer.context, r, records) != 0)
-      return drop_work_table(work, work_path, area, kRebuildInterrupted);
-  }
+  int result = kRebuildFailed;
+  if (copy_records(area, work, records, observer, &result) != 0)
+    return drop_work_table(work, work_path, area, result);
 
   // The work table complete and on disk before it may take the table's name; synced
   // while its descriptor still claims it.

@@ -1,10 +1,11 @@
 // Rebuilds the table named by argument 1 with a fixed change of structure (a field
 // widened, decimals dropped, the last field removed, a new field added) and kills
-// itself with SIGKILL at the event numbered by argument 2: events are each record
-// copied, then each step of the swap. -1 never kills. Exit code 0 after a completed
+// itself with SIGKILL at the event numbered by argument 2: events are each block of
+// records copied, then each step of the swap. -1 never kills. Exit code 0 after a completed
 // rebuild; argument 3, when given, names a file that receives the number of events.
 // With KOVU_KILL_AT_WRITE=n in the environment it is killed at the n-th write-like file
-// call of the rebuild instead.
+// call of the rebuild instead. KOVU_REBUILD_BLOCK_RECORDS=n copies n records per block
+// instead of the default.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@ long events = 0, kill_at = -1;
 void event() {
   if (++events == kill_at) std::raise(SIGKILL);
 }
-int on_record(void*, int32_t, int32_t) {
+int on_block(void*, int32_t, int32_t) {
   event();
   return 0;
 }
@@ -45,8 +46,10 @@ int main(int argc, char** argv) {
   field_table_set(n, "FRESH", 'C', 3, 0);
   field_origin[n] = {kNewField, 0};
   RebuildObserver observer;
-  observer.record_copied = on_record;
+  observer.records_copied = on_block;
   observer.step = on_step;
+  if (const char* block = std::getenv("KOVU_REBUILD_BLOCK_RECORDS"))
+    rebuild_set_records_per_block(std::atoi(block));
   if (const char* at = std::getenv("KOVU_KILL_AT_WRITE")) {
     FileFault fault;
     fault.first = std::atoll(at);

@@ -3,7 +3,9 @@
 // later change still works. The victim is a separate process (a test helper).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "structure/change_structure.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -38,21 +41,35 @@ bool run_victim(const std::string& table, long kill_at, const std::string& event
   return false;
 }
 
-class StructureCrash : public ::testing::Test {
+// Run with the copy's default blocks and with blocks of 7 records (20,000 records: many
+// blocks, the last one of a single record), which the victim takes from its
+// environment.
+class StructureCrash : public ::testing::TestWithParam<int32_t> {
  protected:
   void SetUp() override {
     if (!testing::fixtures_present()) GTEST_SKIP() << "fixtures not found";
+    if (GetParam() > 0)
+      setenv("KOVU_REBUILD_BLOCK_RECORDS", std::to_string(GetParam()).c_str(), 1);
     old_bytes = testing::read_file(testing::fixture_path("orders.dbf"));
     TempDir reference;
     std::string table = reference.file("orders.dbf");
     testing::write_file(table, old_bytes);
+    auto start = std::chrono::steady_clock::now();
     ASSERT_FALSE(run_victim(table, -1, reference.file("events")));
+    run_micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
     new_bytes = testing::read_file(table);
     ASSERT_NE(new_bytes, old_bytes);
     auto e = testing::read_file(reference.file("events"));
     events = std::stol(std::string(e.begin(), e.end()));
-    ASSERT_EQ(events, 20000 + 3) << "one event per record and three swap steps";
+    const long blocks = GetParam() > 0 ? (20000 + GetParam() - 1) / GetParam()
+                                       : (20000 + default_block() - 1) / default_block();
+    ASSERT_EQ(events, blocks + 3) << "one event per block and three swap steps";
   }
+  void TearDown() override { unsetenv("KOVU_REBUILD_BLOCK_RECORDS"); }
+  // The fixture's records are 64 bytes; the change makes them 70.
+  static long default_block() { return rebuild_records_per_block(64, 70); }
   // The table after a kill: the old one or the new one, byte for byte.
   void expect_whole(const std::string& table, long kill_at) {
     std::vector<uint8_t> now = testing::read_file(table);
@@ -64,11 +81,13 @@ class StructureCrash : public ::testing::Test {
     }
   }
   std::vector<uint8_t> old_bytes, new_bytes;
+  long run_micros = 0;  // how long a whole run took
   long events = 0;
 };
 
-TEST_F(StructureCrash, KilledAtEveryKindOfMomentLosesNothing) {
-  std::vector<long> moments = {1, 2, 11500, events - 4, events - 3, events - 2, events - 1, events};
+TEST_P(StructureCrash, KilledAtEveryKindOfMomentLosesNothing) {
+  const long halfway = events / 2;
+  std::vector<long> moments = {1, 2, halfway, events - 4, events - 3, events - 2, events - 1, events};
   std::mt19937 random(8);
   for (int i = 0; i < 6; ++i) moments.push_back(1 + static_cast<long>(random() % events));
   for (long at : moments) {
@@ -77,7 +96,7 @@ TEST_F(StructureCrash, KilledAtEveryKindOfMomentLosesNothing) {
     testing::write_file(table, old_bytes);
     EXPECT_TRUE(run_victim(table, at)) << at;
     expect_whole(table, at);
-    if (at == 11500 || at == events - 2) {
+    if (at == halfway || at == events - 2) {
       // A later change goes through beside the stale work table.
       testing::write_file(table, old_bytes);
       EXPECT_FALSE(run_victim(table, -1));
@@ -86,7 +105,7 @@ TEST_F(StructureCrash, KilledAtEveryKindOfMomentLosesNothing) {
   }
 }
 
-TEST_F(StructureCrash, KilledFromOutsideAtRandomMomentsLosesNothing) {
+TEST_P(StructureCrash, KilledFromOutsideAtRandomMomentsLosesNothing) {
   std::mt19937 random(1220);
   for (int i = 0; i < 8; ++i) {
     TempDir dir;
@@ -97,13 +116,16 @@ TEST_F(StructureCrash, KilledFromOutsideAtRandomMomentsLosesNothing) {
                     const_cast<char*>(never.c_str()), nullptr};
     pid_t pid;
     ASSERT_EQ(posix_spawn(&pid, kVictim.c_str(), nullptr, nullptr, args, environ), 0);
-    usleep(static_cast<useconds_t>(random() % 400000));
+    // Somewhere in a run as long as the reference one, or a little after its end.
+    usleep(static_cast<useconds_t>(random() % (run_micros * 3 / 2 + 1)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     expect_whole(table, -1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, StructureCrash, ::testing::Values(0, 7));
 
 }  // namespace
 }  // namespace kovu

@@ -68,6 +68,7 @@ class StructureFault : public ::testing::Test {
   }
   void TearDown() override {
     file_fault_set(FileFault{});
+    rebuild_set_records_per_block(0);
     engine_shutdown();
   }
   TempDir source_;
@@ -75,9 +76,20 @@ class StructureFault : public ::testing::Test {
   std::vector<uint8_t> old_bytes_;
 };
 
+// The blocks of the copy: the default (the whole table in one) and 7 records, which
+// leaves a short last block; each write of either is failed in turn.
+constexpr int32_t kBlockSizes[] = {0, 7};
+
+int32_t blocks_of(int32_t records, int32_t per_block) {
+  return per_block > 0 ? (records + per_block - 1) / per_block : 1;
+}
+
 TEST_F(StructureFault, AFailedWriteLeavesTheOldTableAndNoWorkFile) {
+  for (int32_t per_block : kBlockSizes)
   for (bool memo : {false, true}) {
-    SCOPED_TRACE(memo ? "with a new memo field" : "without memo fields");
+    SCOPED_TRACE(std::string(memo ? "with a new memo field" : "without memo fields") +
+                 ", blocks of " + std::to_string(per_block));
+    rebuild_set_records_per_block(per_block);
     // The reference run: its write count and the new table's bytes.
     TempDir reference;
     std::string table = reference.file("t.dbf");
@@ -89,7 +101,8 @@ TEST_F(StructureFault, AFailedWriteLeavesTheOldTableAndNoWorkFile) {
     int64_t writes = file_fault_calls();
     std::vector<uint8_t> new_bytes = testing::read_file(table);
     std::vector<std::string> rebuilt_names = names_in(reference.path());
-    ASSERT_GT(writes, 300);
+    const int32_t blocks = blocks_of(300, per_block);
+    ASSERT_GT(writes, blocks) << "a write per block at least";
 
     TempDir dir;
     table = dir.file("t.dbf");
@@ -125,7 +138,7 @@ TEST_F(StructureFault, AFailedWriteLeavesTheOldTableAndNoWorkFile) {
                                                                : "Input/output error");
       if (rc == kWorkTableNotCreated) table_close(area);
     }
-    EXPECT_GT(failures, 300);
+    EXPECT_GT(failures, blocks) << "every write of the copy fails it";
     // After all of them, a change in that folder still goes through.
     engine_shutdown();
     testing::copy_file(pristine_, table);
@@ -133,17 +146,19 @@ TEST_F(StructureFault, AFailedWriteLeavesTheOldTableAndNoWorkFile) {
     count = set_change(area, memo);
     ASSERT_EQ(rebuild_table(area, count, RebuildObserver{}), kRebuilt);
     EXPECT_EQ(testing::read_file(table), new_bytes);
+    engine_shutdown();
   }
 }
 
 // Runs the victim; true when it was killed.
-bool run_victim(const std::string& table, int64_t kill_at_write) {
+bool run_victim(const std::string& table, int64_t kill_at_write, int32_t per_block) {
   std::string never = "-1";
   std::vector<char*> args = {const_cast<char*>(kVictim.c_str()), const_cast<char*>(table.c_str()),
                              never.data(), nullptr};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   if (kill_at_write > 0) env.push_back("KOVU_KILL_AT_WRITE=" + std::to_string(kill_at_write));
+  if (per_block > 0) env.push_back("KOVU_REBUILD_BLOCK_RECORDS=" + std::to_string(per_block));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -160,46 +175,52 @@ void age(const std::string& path) {
 }
 
 TEST_F(StructureFault, AKilledRunLeavesAWorkFileThatTheNextRunSweeps) {
-  TempDir reference;
-  std::string table = reference.file("t.dbf");
-  testing::copy_file(pristine_, table);
-  ASSERT_FALSE(run_victim(table, -1));
-  std::vector<uint8_t> new_bytes = testing::read_file(table);
-  int area = table_open(table);
-  int count = set_change(area, false);
-  file_fault_set(FileFault{});
-  ASSERT_EQ(rebuild_table(area, count, RebuildObserver{}), kRebuilt);
-  int64_t writes = file_fault_calls();
-
-  TempDir dir;
-  table = dir.file("t.dbf");
-  int left = 0;
-  for (int64_t n = 1; n <= writes; n += n < 10 || n > writes - 10 ? 1 : 37) {
-    SCOPED_TRACE("killed at write " + std::to_string(n));
+  for (int32_t per_block : kBlockSizes) {
+    SCOPED_TRACE("blocks of " + std::to_string(per_block));
+    rebuild_set_records_per_block(per_block);
+    TempDir reference;
+    std::string table = reference.file("t.dbf");
     testing::copy_file(pristine_, table);
-    EXPECT_TRUE(run_victim(table, n));
-    std::vector<uint8_t> now = testing::read_file(table);
-    EXPECT_TRUE(now == old_bytes_ || now == new_bytes);
-    std::vector<std::string> names = names_in(dir.path());
-    std::vector<std::string> work;
-    for (const std::string& name : names)
-      if (is_work_file_name(name)) work.push_back(name);
-    EXPECT_LE(work.size(), 1u);
-    EXPECT_EQ(names.size(), 1 + work.size()) << "only the table and the work file";
-    if (work.empty()) continue;
-    ++left;
-    // Just left: another run might still be about to claim it, so it stays for now.
-    int opened = table_open(table);
-    ASSERT_GE(opened, 0);
-    table_close(opened);
-    EXPECT_EQ(names_in(dir.path()).size(), 2u);
-    age(dir.file(work[0]));
-    opened = table_open(table);
-    ASSERT_GE(opened, 0);
-    table_close(opened);
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"t.dbf"});
+    ASSERT_FALSE(run_victim(table, -1, per_block));
+    std::vector<uint8_t> new_bytes = testing::read_file(table);
+    int area = table_open(table);
+    int count = set_change(area, false);
+    file_fault_set(FileFault{});
+    ASSERT_EQ(rebuild_table(area, count, RebuildObserver{}), kRebuilt);
+    int64_t writes = file_fault_calls();
+    ASSERT_GT(writes, blocks_of(300, per_block));
+    engine_shutdown();
+
+    TempDir dir;
+    table = dir.file("t.dbf");
+    int left = 0;
+    for (int64_t n = 1; n <= writes; ++n) {
+      SCOPED_TRACE("killed at write " + std::to_string(n));
+      testing::copy_file(pristine_, table);
+      EXPECT_TRUE(run_victim(table, n, per_block));
+      std::vector<uint8_t> now = testing::read_file(table);
+      EXPECT_TRUE(now == old_bytes_ || now == new_bytes);
+      std::vector<std::string> names = names_in(dir.path());
+      std::vector<std::string> work;
+      for (const std::string& name : names)
+        if (is_work_file_name(name)) work.push_back(name);
+      EXPECT_LE(work.size(), 1u);
+      EXPECT_EQ(names.size(), 1 + work.size()) << "only the table and the work file";
+      if (work.empty()) continue;
+      ++left;
+      // Just left: another run might still be about to claim it, so it stays for now.
+      int opened = table_open(table);
+      ASSERT_GE(opened, 0);
+      table_close(opened);
+      EXPECT_EQ(names_in(dir.path()).size(), 2u);
+      age(dir.file(work[0]));
+      opened = table_open(table);
+      ASSERT_GE(opened, 0);
+      table_close(opened);
+      EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"t.dbf"});
+    }
+    EXPECT_GT(left, 0);
   }
-  EXPECT_GT(left, 0);
 }
 
 // The work file of a change still running is never swept, however old it looks.
@@ -209,6 +230,8 @@ TEST_F(StructureFault, AWorkTableInUseIsNeverSwept) {
   testing::copy_file(pristine_, table);
   int area = table_open(table);
   int count = set_change(area, false);
+  // Blocks of 7 records: the sweep runs half-way through the copy.
+  rebuild_set_records_per_block(7);
   struct Sweeper {
     std::string dir, table;
     int copied = 0;
@@ -216,9 +239,10 @@ TEST_F(StructureFault, AWorkTableInUseIsNeverSwept) {
   } sweeper{dir.path(), table};
   RebuildObserver observer;
   observer.context = &sweeper;
-  observer.record_copied = [](void* c, int32_t, int32_t) {
+  observer.records_copied = [](void* c, int32_t copied, int32_t) {
     auto* s = static_cast<Sweeper*>(c);
-    if (++s->copied != 150) return 0;
+    if (++s->copied != 21) return 0;
+    EXPECT_EQ(copied, 147);
     for (const auto& e : std::filesystem::directory_iterator(s->dir)) {
       if (!is_work_file_name(e.path().filename().string())) continue;
       age(e.path().string());
