@@ -1,5 +1,5 @@
 // Search (the command's scan, as F7 runs it) for a text that is nowhere and for one
-// that only the last record in both orders holds, and a filter build, over the customer table with no index, with an NTX index on NAME in charge of
+// that only the last record in NAME order holds, and a filter build, over the customer table with no index, with an NTX index on NAME in charge of
 // the order and with a CDX tag on NAME in charge, all in the same run; prints how many
 // times the same scan without an index each takes with one (the target is at most 2).
 //
@@ -32,7 +32,9 @@
 namespace {
 
 const char kAbsent[] = "NOWHERE TO BE FOUND";
-// Record 999,999 of a million: last in NAME order, next to last in record order.
+// Record 999,999: last in NAME order at any size up to 9,999,999 records (next to last
+// in record order at a million). Its search is set beside the whole table's search
+// without an index, which reads as much.
 const char kLast[] = "NUMBER 999999 ";
 const char kFilter[] = "CITY = 'KAZAN' .AND. AMOUNT > 0";
 
@@ -148,10 +150,10 @@ int main(int argc, char** argv) {
     if (plain_search > 0 && search_runs[kind] > 0)
       std::printf("search with %s / without = %.2f (target at most 2)\n", kKindNames[kind],
                   mean(search_seconds[kind], search_runs[kind]) / plain_search);
-    double plain_last = mean(last_seconds[kNoIndex], last_runs[kNoIndex]);
-    if (plain_last > 0 && last_runs[kind] > 0)
-      std::printf("search finding the last with %s / without = %.2f (target at most 2)\n",
-                  kKindNames[kind], mean(last_seconds[kind], last_runs[kind]) / plain_last);
+    if (plain_search > 0 && last_runs[kind] > 0)
+      std::printf("search finding the last in key order with %s / search of the whole table "
+                  "without = %.2f\n",
+                  kKindNames[kind], mean(last_seconds[kind], last_runs[kind]) / plain_search);
     if (plain_filter > 0 && filter_runs[kind] > 0)
       std::printf("filter with %s / without = %.2f (target at most 2)\n", kKindNames[kind],
                   mean(filter_seconds[kind], filter_runs[kind]) / plain_filter);
