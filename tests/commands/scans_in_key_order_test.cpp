@@ -167,7 +167,9 @@ TEST_F(ScansInKeyOrderTest, SearchFindsWhatAVisitInKeyOrderFinds) {
           search_field = s.field;
           if (position == 0) headless_push_key(kKeyEnter);  // the "not found" box
           EXPECT_EQ(search_scan(9, 15, start), position);
-          if (position > 0) EXPECT_EQ(table_recno(current_area), recno);
+          if (position > 0) {
+            EXPECT_EQ(table_recno(current_area), recno);
+          }
           EXPECT_EQ(headless_pending(), 0u);
         }
       }
@@ -194,7 +196,9 @@ TEST_F(ScansInKeyOrderTest, FilterListsWhatAVisitInKeyOrderLists) {
         int expected_rc = visit_for_filter(current_area, form, &expected);
         ASSERT_EQ(table_go(current_area, 5), kMoved);
         EXPECT_EQ(filter_build(current_area, form, &list, nullptr), expected_rc);
-        if (expected_rc == kFilterBuilt) EXPECT_EQ(list, expected);
+        if (expected_rc == kFilterBuilt) {
+          EXPECT_EQ(list, expected);
+        }
         EXPECT_EQ(table_recno(current_area), 5) << "the current record is given back";
         expr_free(form);
       }
@@ -220,7 +224,9 @@ TEST_F(ScansInKeyOrderTest, SearchThroughAFilterListInKeyOrder) {
     search_field = kSearchAllFields;
     if (expected == 0) headless_push_key(kKeyEnter);
     EXPECT_EQ(search_scan(9, 15, start), expected);
-    if (expected > 0) EXPECT_EQ(table_recno(current_area), filter_list[static_cast<size_t>(expected)]);
+    if (expected > 0) {
+      EXPECT_EQ(table_recno(current_area), filter_list[static_cast<size_t>(expected)]);
+    }
   }
   filter_off();
 }
