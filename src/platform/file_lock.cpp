@@ -3,6 +3,7 @@
 #include "platform/file_lock.h"
 
 #include "platform/failure_reason.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -109,6 +110,9 @@ LockResult platform_try_lock(int fd, int64_t offset, int64_t length, bool write)
 }
 
 int platform_unlock(int fd, int64_t offset, int64_t length) {
+  // Once the region is free another program may change the file: nothing read ahead
+  // of it is trusted.
+  file_read_ahead_drop(fd);
   Attempt rc = try_once(fd, F_UNLCK, offset, length);
   return (rc == kTaken || rc == kNoLocking) ? 0 : -1;
 }
