@@ -19,6 +19,10 @@ MarkResult not_read(Move rc) {
   return rc == kNoRecord ? kMarkNoRecord : rc == kPastEnd ? kMarkPastEnd : kMarkFailed;
 }
 
+MarkResult not_locked(LockResult rc) {
+  return rc == kLockGivenUp ? kMarkLockGivenUp : kMarkFailed;
+}
+
 MarkResult written(RecordWriteResult rc) {
   if (rc == kRecordLockGivenUp) return kMarkLockGivenUp;
   if (rc < 0) return kMarkFailed;
@@ -28,6 +32,8 @@ MarkResult written(RecordWriteResult rc) {
 }  // namespace
 
 MarkResult record_mark(int area, int32_t record) {
+  TableRecordHold hold(area, record);
+  if (hold.result != kLockGranted) return not_locked(hold.result);
   Move rc = table_go(area, record);
   if (rc != kMoved) return not_read(rc);
   WorkArea* wa = table_area(area);
@@ -40,6 +46,8 @@ MarkResult record_mark(int area, int32_t record) {
 }
 
 MarkResult record_recall(int area, int32_t record) {
+  TableRecordHold hold(area, record);
+  if (hold.result != kLockGranted) return not_locked(hold.result);
   Move rc = table_go(area, record);
   if (rc != kMoved) return not_read(rc);
   WorkArea* wa = table_area(area);

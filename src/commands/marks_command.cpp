@@ -59,6 +59,13 @@ void run_mark_range(CommandCall& call) {
   bool failed = false, stale = false;
   std::string first_failure;
   for (int32_t r = first; r <= last; ++r) {
+    TableRecordHold hold(area, r);
+    if (hold.result != kLockGranted) {
+      if (!failed) first_failure = failure_reason();
+      failed = true;
+      if (hold.result == kLockGivenUp) break;
+      continue;
+    }
     if (table_go(area, r) != kMoved) {
       if (!failed) first_failure = failure_reason();
       failed = true;

@@ -155,7 +155,8 @@ void replace_in_blocks(ReplaceJob& job, const Progress* progress) {
 
 // Record by record through the table layer. The range is first read a block at a
 // time without locks to pass over the records a search value rules out; each record
-// to change is then read again under its lock and tested again before it is written.
+// to change is then locked, read again, tested again and written back under that one
+// hold, so that another program's change to its other fields is never overwritten.
 void replace_by_record(ReplaceJob& job, const Progress* progress) {
   WorkArea* wa = table_area(job.area);
   const FieldDesc f = wa->fields[job.index];
@@ -176,6 +177,13 @@ void replace_by_record(ReplaceJob& job, const Progress* progress) {
       if (read && job.with_search &&
           !field_holds(block.data() + i * length + f.offset, f.length, job.wanted))
         continue;
+      TableRecordHold hold(job.area, recno);
+      if (hold.result != kLockGranted) {
+        if (!job.failed) job.first_failure = failure_reason();
+        job.failed = true;
+        if (hold.result == kLockGivenUp) return;
+        continue;
+      }
       if (table_go(job.area, recno) != kMoved) {
         job.failed = true;
         continue;

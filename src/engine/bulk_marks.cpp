@@ -30,6 +30,8 @@ int64_t offset_of(const WorkArea* wa, int64_t recno) {
 // the index follows; the record is read and written under its lock. 0, 1 the record
 // was written but an index could not follow (it is set aside), -1 failure.
 int mark_through_table(int area, MarkKind kind, int32_t recno) {
+  TableRecordHold hold(area, recno);
+  if (hold.result != kLockGranted) return -1;
   if (table_go(area, recno) != kMoved) return -1;
   WorkArea* wa = table_area(area);
   wa->record[0] = new_flag(kind, wa->record[0]);

@@ -121,6 +121,22 @@ int table_unlock(int area, int32_t what);
 LockResult table_exclusive_begin(int area);
 int table_exclusive_end(int area);
 
+// Record `recno`'s lock for the life of a scope, waited for when made, so that reading
+// the record, changing it and writing it back are one hold: another program's change
+// cannot fall between the read and the write and be overwritten with what was read
+// before it. A lock already held (the record's own or the whole file's) stays as it
+// is; one taken here goes with the scope.
+struct TableRecordHold {
+  TableRecordHold(int area, int32_t recno);
+  ~TableRecordHold();
+  TableRecordHold(const TableRecordHold&) = delete;
+  TableRecordHold& operator=(const TableRecordHold&) = delete;
+  int area;
+  int32_t recno;
+  bool took = false;
+  LockResult result = kLockFailed;
+};
+
 // The exclusive form for the life of a scope: begun when made, ended when it goes if
 // it was granted.
 struct TableExclusive {

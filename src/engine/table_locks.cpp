@@ -94,6 +94,22 @@ int table_unlock(int area, int32_t what) {
   return rc;
 }
 
+TableRecordHold::TableRecordHold(int area, int32_t recno) : area(area), recno(recno) {
+  const WorkArea* wa = table_area(area);
+  if (!wa) return;
+  if (wa->lock_state == kWholeFileLock || wa->locked_record == recno) {
+    result = kLockGranted;
+    return;
+  }
+  result = table_lock(area, recno, true);
+  took = result == kLockGranted;
+}
+
+TableRecordHold::~TableRecordHold() {
+  const WorkArea* wa = table_area(area);
+  if (took && wa && wa->locked_record == recno) table_unlock(area, recno);
+}
+
 LockResult table_exclusive_begin(int area) {
   WorkArea* wa = table_area(area);
   if (!wa) return kLockFailed;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
@@ -209,6 +210,46 @@ TEST_F(TableLocksTest, EightProcessesAppendingAtOnceLoseNothing) {
     last_of_process[p] = k;
   }
   for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(last_of_process[p], kEach);
+}
+
+}  // namespace
+}  // namespace kovu
+
+namespace kovu {
+namespace {
+
+// Reading a record, changing one field and writing it back under one hold: another
+// program's change to the other field, made while this one waited for the record's
+// lock, is read after the wait and kept. A lock held before the hold stays after it.
+TEST_F(TableLocksTest, ARecordHeldWhileChangedKeepsAnotherProgramsChange) {
+  int area = table_open(file);
+  ASSERT_GE(area, 0);
+  const WorkArea* wa = table_area(area);
+  const int64_t record2 = wa->header_length + wa->record_length;
+  {
+    testing::ChangeWhileWaiting other(file, 2, record2 + 11, "theirs    ");
+    ASSERT_EQ(table_go(area, 2), kMoved);  // read before the hold: what a screen shows
+    TableRecordHold hold(area, 2);
+    ASSERT_EQ(hold.result, kLockGranted);
+    EXPECT_TRUE(other.changed());
+    ASSERT_EQ(table_go(area, 2), kMoved);
+    std::memcpy(table_area(area)->record + 1, "ours      ", 10);
+    ASSERT_EQ(table_write_record(area, 2), kRecordWritten);
+    EXPECT_TRUE(region_locked(file, kLockBase + 2, 1));  // until the hold goes
+  }
+  EXPECT_FALSE(region_locked(file, kLockBase + 2, 1));
+  ASSERT_EQ(table_go(area, 2), kMoved);
+  EXPECT_EQ(testing::record_text(area), " ours      theirs    ");
+
+  // Locks held already are the caller's: the hold leaves them as they were.
+  for (int32_t held : {2, -1}) {
+    SCOPED_TRACE(held);
+    ASSERT_EQ(table_lock(area, held, false), kLockGranted);
+    { TableRecordHold hold(area, 2); EXPECT_EQ(hold.result, kLockGranted); }
+    EXPECT_TRUE(region_locked(file, kLockBase + 2, 1));
+    ASSERT_EQ(table_unlock(area, -1), 0);
+  }
+  table_close(area);
 }
 
 }  // namespace

@@ -93,7 +93,9 @@ TEST_F(TableRecordsTest, ReadsSeeAnotherProgramsAppendsAndTruncations) {
   for (const Read& r : after_append) {
     SCOPED_TRACE(r.recno);
     ASSERT_EQ(table_go(area, r.recno), r.result);
-    if (r.key) EXPECT_EQ(record_text(area).substr(1, 9), r.key);
+    if (r.key) {
+      EXPECT_EQ(record_text(area).substr(1, 9), r.key);
+    }
   }
   ASSERT_EQ(table_go(area, 2), kMoved);
   ASSERT_EQ(table_skip(area, 2), kMoved);

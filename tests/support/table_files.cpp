@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/lock_wait_hook.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 
@@ -184,6 +185,42 @@ int Child::wait() {
   }
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+ChangeWhileWaiting* waiting_change = nullptr;
+}
+
+ChangeWhileWaiting::ChangeWhileWaiting(const std::string& path, int32_t recno,
+                                       int64_t file_offset, const std::string& text)
+    : path_(path),
+      offset_(file_offset),
+      text_(text),
+      holder_({helper_path("table_lock_holder"), path, std::to_string(recno)}) {
+  EXPECT_EQ(holder_.read_line(), "locked");
+  waiting_change = this;
+  lock_wait_install(&ChangeWhileWaiting::on_wait);
+}
+
+ChangeWhileWaiting::~ChangeWhileWaiting() {
+  lock_wait_install(nullptr);
+  waiting_change = nullptr;
+  holder_.close_input();
+  holder_.wait();
+}
+
+bool ChangeWhileWaiting::on_wait(const char* what, int64_t) {
+  ChangeWhileWaiting* self = waiting_change;
+  if (!what || !self || self->changed_) return true;
+  int fd = ::open(self->path_.c_str(), O_WRONLY);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, self->text_.data(), self->text_.size(), self->offset_),
+            static_cast<ssize_t>(self->text_.size()));
+  ::close(fd);
+  self->changed_ = true;
+  self->holder_.close_input();
+  EXPECT_EQ(self->holder_.read_line(), "released");
+  return true;
 }
 
 }  // namespace kovu::testing

@@ -78,4 +78,26 @@ class Child {
   std::string pending_;
 };
 
+// Another program that holds record `recno` of `path` locked (table_lock_holder) and,
+// while this process waits for that lock, writes `text` over the record's bytes from
+// `offset` on, then lets the lock go. Installed as the lock-wait function while it lives;
+// `changed()` tells whether the wait came and the change was made.
+class ChangeWhileWaiting {
+ public:
+  ChangeWhileWaiting(const std::string& path, int32_t recno, int64_t file_offset,
+                     const std::string& text);
+  ~ChangeWhileWaiting();
+  ChangeWhileWaiting(const ChangeWhileWaiting&) = delete;
+  ChangeWhileWaiting& operator=(const ChangeWhileWaiting&) = delete;
+  bool changed() const { return changed_; }
+
+ private:
+  static bool on_wait(const char* what, int64_t waited_ms);
+  std::string path_;
+  int64_t offset_;
+  std::string text_;
+  Child holder_;
+  bool changed_ = false;
+};
+
 }  // namespace kovu::testing
