@@ -69,6 +69,8 @@ class TablePackTest : public ::testing::Test {
     OrderHooks hooks;
     hooks.reindex_all = Counter::reindex;
     engine_set_order_hooks(hooks);
+    // The stand-in index has no keys: hooks an index test left installed must not see it.
+    engine_set_index_hooks(IndexHooks{});
     Counter::reindexed = 0;
   }
   void TearDown() override {

@@ -350,6 +350,8 @@ TEST_F(RewriteFaultTest, AnIndexThatCannotBeRebuiltIsNotAFailedPack) {
   OrderHooks hooks;
   hooks.reindex_all = [](int) { return -1; };
   engine_set_order_hooks(hooks);
+  // The stand-in index has no keys: hooks an index test left installed must not see it.
+  engine_set_index_hooks(IndexHooks{});
   for (const Operation& op : operations()) {
     SCOPED_TRACE(op.name);
     int area = open_fresh();
