@@ -1,6 +1,8 @@
 // The record edit form (F3, Ins, Ctrl-F4). No window of its own: the inputs lie on
 // main_window over the values the view shows, bound to the bytes of the area's record
-// buffer, so the form edits the record in place and a save is one table_write_record.
+// buffer, so the form edits the record in place and a save is one table_write_record;
+// a save of a stored record keeps what another program changed meanwhile in the fields
+// not typed into here.
 //
 // Invariants: the record buffer holds the record being edited from the start of the
 // form to the write; a form that does not save reads the record (or the blank buffer)
@@ -179,6 +181,31 @@ void restore_frame() {
   win_select(main_window);
 }
 
+// Saves an edit of stored record `recno`. Another program may have changed the record
+// while the form was open: under the record's lock it is read again, and every field
+// the form left as it was read (and the delete flag) takes the stored value, so only
+// what was typed here replaces what is stored.
+int save_edit(int area, int32_t recno, const std::vector<unsigned char>& as_read) {
+  TableRecordHold hold(area, recno);
+  if (hold.result != kLockGranted)
+    return hold.result == kLockGivenUp ? kRecordLockGivenUp : kRecordNotWritten;
+  WorkArea* wa = table_area(area);
+  const size_t length = wa->record_length;
+  std::vector<unsigned char> typed(wa->record, wa->record + length);
+  if (as_read.size() == length && table_go(area, recno) == kMoved) {
+    wa = table_area(area);
+    if (typed[0] != as_read[0]) wa->record[0] = typed[0];
+    for (int i = 0; i < wa->field_count; ++i) {
+      const FieldDesc& f = wa->fields[i];
+      if (std::memcmp(typed.data() + f.offset, as_read.data() + f.offset, f.length) != 0)
+        std::memcpy(wa->record + f.offset, typed.data() + f.offset, f.length);
+    }
+  } else {
+    std::memcpy(table_area(area)->record, typed.data(), length);
+  }
+  return table_write_record(area, recno);
+}
+
 }  // namespace
 
 int memo_action_parameter(int area, int ordinal) {
@@ -208,6 +235,8 @@ int edit_record(int first_shown, int32_t position, int32_t recno_shown) {
     return 1;
   }
   const int32_t recno = append ? 0 : recno_shown;
+  const WorkArea* read = table_area(area);
+  const std::vector<unsigned char> as_read(read->record, read->record + read->record_length);
 
   win_select(main_window);
   const uint32_t window_attr = win_attr(-1);
@@ -237,7 +266,7 @@ int edit_record(int first_shown, int32_t position, int32_t recno_shown) {
 
   int result = 1;
   if (key == kKeyF2 || key == kKeyEnter) {
-    int rc = table_write_record(area, append ? 0 : recno);
+    int rc = append ? table_write_record(area, 0) : save_edit(area, recno, as_read);
     if (rc >= 0) result = 0;
     else write_refused(area, rc);
     // Stored all the same: typing it again would make it twice.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -185,6 +186,44 @@ TEST_F(RecordFormTest, EditChangesOneFieldOfOneRecord) {
     std::vector<uint8_t> after = testing::read_file(table);
     std::vector<uint8_t> expected = with_field(before, after, c.record, c.field, c.text);
     EXPECT_TRUE(after == expected) << differences(after, expected);
+  }
+}
+
+// Another program changes the record while the form is open: a save keeps its changes
+// to the fields not typed into here (and its delete mark), and what was typed wins
+// where both changed the same field.
+TEST_F(RecordFormTest, ASaveKeepsWhatAnotherProgramChangedMeanwhile) {
+  struct Case {
+    const char* what;
+    size_t at;            // offset in the record of their change
+    const char* theirs;
+    const char* stored;   // record 1 afterwards
+  } cases[] = {
+      {"another field", 11, "   77", " Zoe          7719900105T"},
+      {"the same field", 1, "Xavier    ", " Zoe          1019900105T"},
+      {"the delete mark", 0, "*", "*Zoe          1019900105T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string table = dir.file("shared.dbf");
+    std::filesystem::remove(table);
+    ASSERT_EQ(make_table(table, people()), 0);
+    const Layout l = layout_of(testing::read_file(table));
+    auto run = run_main_screen(table, 1, {[&] { keys({F(3), kKeySpace, 'Z', 'o', 'e'}); },
+                                          [&] {
+                                            FILE* f = std::fopen(table.c_str(), "r+b");
+                                            ASSERT_NE(f, nullptr);
+                                            std::fseek(f, static_cast<long>(l.header + c.at), SEEK_SET);
+                                            std::fwrite(c.theirs, 1, std::strlen(c.theirs), f);
+                                            std::fclose(f);
+                                            keys({F(2)});
+                                          },
+                                          [&] { keys({F(10)}); }});
+    EXPECT_EQ(run.starved, 0);
+    std::vector<uint8_t> after = testing::read_file(table);
+    EXPECT_EQ(std::string(after.begin() + static_cast<long>(l.header),
+                          after.begin() + static_cast<long>(l.header + l.length)),
+              c.stored);
   }
 }
 
