@@ -4,7 +4,8 @@
 //   and back, sought, changed by a few adds and removes, and checked whole;
 // - odd: one 512-byte node (byte 1: the key length less one in its low 7 bits, the high
 //   bit for zero bytes as the pad instead of blanks), decoded; a node
-//   that decodes must encode again and decode to the same entries.
+//   that decodes and fits this program's packing must encode again and decode to the
+//   same entries.
 // Every call must return; damage must give error codes.
 #include <cstdint>
 #include <cstdio>
@@ -48,7 +49,12 @@ void node_round_trip(const uint8_t* data, size_t size) {
   CdxNode node;
   if (cdx_node_decode(page, kCdxPageSize, key_length, pad, &node, nullptr) != 0) return;
   unsigned char again[kCdxPageSize];
-  if (cdx_node_encode(node, key_length, pad, again) != 0) std::abort();
+  // Another writer may share bytes of the previous key's trailing pad, which this one
+  // never does, and so fill a leaf that takes a byte more here: the tree splits such a
+  // node before it writes it. What fits must encode.
+  const bool fits = cdx_node_fits(node, key_length, pad);
+  if ((cdx_node_encode(node, key_length, pad, again) == 0) != fits) std::abort();
+  if (!fits) return;
   CdxNode back;
   if (cdx_node_decode(again, kCdxPageSize, key_length, pad, &back, nullptr) != 0) std::abort();
   if (back.count != node.count || back.keys != node.keys || back.recnos != node.recnos ||
