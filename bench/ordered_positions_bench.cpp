@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -264,7 +265,12 @@ BENCHMARK(BM_CtrlPgDnAndBackOnTheMainScreen)
 // One Del press (mark, then recall on the next press, so that the table ends as it
 // began): the loop's time with 2 x kPairs presses less its time without them.
 void BM_DelKeyPressWithForNotDeletedTag(benchmark::State& state) {
-  const std::string path = keyed_table(1000000);
+  // The presses mark records as they come (the view moves on when one leaves the tag):
+  // they work on a fresh copy of the table, its tag built anew.
+  const std::string path = "/tmp/kovu-del-press-bench.dbf";
+  std::filesystem::copy_file(keyed_table(1000000), path,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove("/tmp/kovu-del-press-bench-live.cdx");
   display_open_headless(25, 80);
   kit_init(5, 4);
   screen_facts_update();
