@@ -197,37 +197,55 @@ TEST_F(CdxEntryCount, AnotherProgramsChangeIsCountedAfresh) {
   expect_counts("an append and a recall straight after the other program removed 7 keys");
 }
 
-// A mark that fails at each of its changes to the files in turn (the table's record,
-// the marker, each page of each tag), whole or torn: what the tag is counted to hold
-// afterwards is what the file holds, however far the write went.
+// A mark and an append that fail at each of their changes to the files in turn (the
+// table's record and header, the marker, each page of each tag: the append splits the
+// full leaves a build leaves), whole or torn: what a tag is counted to hold afterwards
+// is what the file holds, however far the write went.
 TEST_F(CdxEntryCount, AWriteThatFailsPartWayLeavesNoWrongCount) {
-  for (bool torn : {false, true}) {
-    for (int64_t n = 1;; ++n) {
-      SCOPED_TRACE(std::string(torn ? "torn" : "whole") + " failure at change " + std::to_string(n));
-      engine_shutdown();
-      // The index and its update marker made anew: the last round set the file aside.
-      std::filesystem::remove(dir.file("t.cdx"));
-      std::filesystem::remove(cdx_marker_path(dir.file("t.cdx")));
-      make();
-      expect_counts("before the mark");
-      file_fault_set(FileFault{.first = n, .torn = torn});
-      ASSERT_EQ(table_go(area, 1), kMoved);  // record 1 holds k0 in ULIVE, record 151 next
-      table_area(area)->record[0] = '*';
-      table_write_record(area, 1);
-      const bool struck = file_fault_struck();
-      file_fault_set(FileFault{});
-      cdx_flush(file);
-      table_unlock(area, -1);
-      auto report = testing::cdx_check_file(dir.file("t.cdx"));
-      if (report.valid) {
-        for (int i = 0; i < cdx_tag_count(file); ++i)
-          EXPECT_EQ(order_entry_count(order_of_cdx_tag(cdx_tag(file, i))),
-                    static_cast<int32_t>(report.tags[i].entries.size()))
-              << "tag " << report.tags[i].name;
+  struct Write {
+    const char* what;
+    std::function<void()> run;
+  };
+  const std::vector<Write> writes = {
+      {"a mark of a unique key's holder",
+       [&] {
+         ASSERT_EQ(table_go(area, 1), kMoved);  // record 1 holds k0 in ULIVE, record 151 next
+         table_area(area)->record[0] = '*';
+         table_write_record(area, 1);
+       }},
+      {"an append into every tag", [&] { testing::put_record(area, {"n1x", "90", "new", "new"}); }},
+  };
+  for (const Write& write : writes) {
+    int checked = 0;
+    for (bool torn : {false, true}) {
+      for (int64_t n = 1;; ++n) {
+        SCOPED_TRACE(std::string(write.what) + ", " + (torn ? "torn" : "whole") + " failure at change " +
+                     std::to_string(n));
+        engine_shutdown();
+        // The index and its update marker made anew: the last round set the file aside.
+        std::filesystem::remove(dir.file("t.cdx"));
+        std::filesystem::remove(cdx_marker_path(dir.file("t.cdx")));
+        make();
+        expect_counts("before the write");
+        file_fault_set(FileFault{.first = n, .torn = torn});
+        write.run();
+        const bool struck = file_fault_struck();
+        file_fault_set(FileFault{});
+        cdx_flush(file);
+        table_unlock(area, -1);
+        auto report = testing::cdx_check_file(dir.file("t.cdx"));
+        if (report.valid && struck) ++checked;
+        if (report.valid) {
+          for (int i = 0; i < cdx_tag_count(file); ++i)
+            EXPECT_EQ(order_entry_count(order_of_cdx_tag(cdx_tag(file, i))),
+                      static_cast<int32_t>(report.tags[i].entries.size()))
+                << "tag " << report.tags[i].name;
+        }
+        if (!struck) break;
+        ASSERT_LT(n, 200);
       }
-      if (!struck) break;
-      ASSERT_LT(n, 200);
     }
+    EXPECT_GT(checked, 4) << write.what << ": too few failed writes left a file to count";
   }
 }
 
