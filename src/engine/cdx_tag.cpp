@@ -1,6 +1,7 @@
 // One tag's B+ tree: descending to a key, walking leaf to leaf, seeking, and adding
 // and removing entries with the splits, removals of emptied nodes and root changes
-// they bring.
+// they bring; and the count of its entries, walked once and then moved by each entry
+// this program adds or removes.
 //
 // Invariants kept by every change (and checked by every read):
 // - Entries ascend in the tag's order (keys in its direction, equal keys by record
@@ -22,7 +23,6 @@
 #include <string>
 
 #include "base/dcheck.h"
-
 #include "engine/cdx_internal.h"
 #include "platform/failure_reason.h"
 
