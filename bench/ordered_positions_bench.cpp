@@ -13,9 +13,9 @@
 // ratio of each index to record order: the aim is 2 or less.
 //
 // And one Del key press on the main screen over 1,000,000 records with a CDX tag FOR
-// .NOT. DELETED() in charge: the record leaves the tag (or comes back, every second
-// press) and the screen shows the tag's entries, so the press costs the key update and
-// whatever the entry count takes after this program's own change.
+// .NOT. DELETED() in charge: the record leaves the tag and the screen shows the tag's
+// entries, so the press costs the key update and whatever the entry count takes after
+// this program's own change.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -262,8 +262,9 @@ BENCHMARK(BM_CtrlPgDnAndBackOnTheMainScreen)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// One Del press (mark, then recall on the next press, so that the table ends as it
-// began): the loop's time with 2 x kPairs presses less its time without them.
+// One Del press on the first row: the marked record leaves the tag and the next one
+// comes up under the cursor for the next press. The loop's time with 2 x kPairs
+// presses less its time without them.
 void BM_DelKeyPressWithForNotDeletedTag(benchmark::State& state) {
   // The presses mark records as they come (the view moves on when one leaves the tag):
   // they work on a fresh copy of the table, its tag built anew.
@@ -276,7 +277,7 @@ void BM_DelKeyPressWithForNotDeletedTag(benchmark::State& state) {
   screen_facts_update();
   record_view = 0;
   date_display_format = "MMM/DD/YY";
-  constexpr int kPairs = 10;
+  constexpr int kPairs = 50;
   loop_seconds(path, kCdxForNotDeleted, 1, kKeyDel, kKeyDel);  // the tag built, all cached
   double best = 1e9;
   for (auto _ : state) {
