@@ -1,7 +1,8 @@
 // Index build and maintenance speed. The build of an index on a 20-character key over
 // 1,000,000 records is timed beside `LC_ALL=C sort --parallel=1` over the same keys as
-// text, in the same run, and the ratio printed (target: at most 0.4). The second figure
-// is appends per second into a table with two open indexes.
+// text, in the same run, and the ratio printed (target: at most 0.4). Then 100,000
+// appends into a table with two open indexes, printed beside the other engine's time
+// for the same (target: at most half of it), and 100,000 rewrites that move both keys.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,10 +82,16 @@ struct Fixture {
   }
 };
 
+Fixture* made = nullptr;
+
 Fixture& fixture() {
   static Fixture f;
+  made = &f;
   return f;
 }
+
+// The build's fixture when a benchmark made it (filtering the build out makes none).
+Fixture* fixture_if_made() { return made; }
 
 void BM_NtxBuild20CharKey1M(benchmark::State& state) {
   Fixture& fx = fixture();
@@ -116,6 +123,19 @@ void BM_SortSameKeys1M(benchmark::State& state) {
 }
 BENCHMARK(BM_SortSameKeys1M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Fills the record buffer with a random 20-letter name and a random amount.
+void random_record(WorkArea* wa, std::mt19937& rng) {
+  std::memset(wa->record, ' ', wa->record_length);
+  for (int i = 0; i < 20; ++i) wa->record[1 + i] = static_cast<unsigned char>('A' + rng() % 26);
+  char amt[16];
+  std::snprintf(amt, sizeof amt, "%10.2f", (static_cast<int>(rng() % 2000001) - 1000000) / 100.0);
+  std::memcpy(wa->record + 21, amt, 10);
+}
+
+double appends_seconds = 0, updates_seconds = 0;
+
+// 100,000 appends with two NTX open, then 100,000 rewrites of random records that move
+// both keys, each record written through table_write_record as the program writes it.
 void BM_Appends100kTwoIndexes(benchmark::State& state) {
   char pattern[] = "/tmp/kovu-ntx-append-XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
@@ -129,18 +149,22 @@ void BM_Appends100kTwoIndexes(benchmark::State& state) {
     std::mt19937 rng(3);
     auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < kAppends; ++n) {
-      WorkArea* wa = table_area(area);
-      std::memset(wa->record, ' ', wa->record_length);
-      for (int i = 0; i < 20; ++i) wa->record[1 + i] = static_cast<unsigned char>('A' + rng() % 26);
-      char amt[16];
-      std::snprintf(amt, sizeof amt, "%10.2f", (static_cast<int>(rng() % 2000001) - 1000000) / 100.0);
-      std::memcpy(wa->record + 21, amt, 10);
+      random_record(table_area(area), rng);
       if (table_write_record(area, 0) != 0) state.SkipWithError("append failed");
     }
     double t = seconds_since(start);
     state.SetIterationTime(t);
     state.counters["appends_per_second"] = kAppends / t;
-    std::printf("%d appends with two indexes open: %.0f appends per second\n", kAppends, kAppends / t);
+    appends_seconds = t;
+    start = std::chrono::steady_clock::now();
+    for (int n = 0; n < kAppends; ++n) {
+      int32_t recno = static_cast<int32_t>(1 + rng() % kAppends);
+      if (table_go(area, recno) != kMoved) state.SkipWithError("read failed");
+      random_record(table_area(area), rng);
+      if (table_write_record(area, recno) != 0) state.SkipWithError("rewrite failed");
+    }
+    updates_seconds = seconds_since(start);
+    state.counters["key_updates_per_second"] = kAppends / updates_seconds;
     table_close(area);
   }
   std::string cmd = "rm -rf " + dir;
@@ -153,10 +177,20 @@ BENCHMARK(BM_Appends100kTwoIndexes)->Iterations(1)->UseManualTime()->Unit(benchm
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  Fixture& fx = fixture();
-  if (fx.best_build < 1e9 && fx.best_sort < 1e9)
+  if (appends_seconds > 0) {
+    // The other engine's figure for the same appends on this kind of machine.
+    const double reference = 4.85;
+    std::printf("100,000 appends with two NTX open: %.3f s, %.2f x the other engine's %.2f s "
+                "(target at most 0.50)\n",
+                appends_seconds, appends_seconds / reference, reference);
+    std::printf("100,000 key updates with two NTX open: %.3f s\n", updates_seconds);
+  }
+  Fixture* built = fixture_if_made();
+  if (built && built->best_build < 1e9 && built->best_sort < 1e9) {
+    Fixture& fx = *built;
     std::printf("index build %.3f s, sort %.3f s: build / sort = %.2f (target at most 0.40)\n",
                 fx.best_build, fx.best_sort, fx.best_build / fx.best_sort);
+  }
   benchmark::Shutdown();
   return 0;
 }

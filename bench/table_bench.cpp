@@ -1,13 +1,17 @@
 // Table layer figures: records read per second with table_go over a million-record
-// table, appends per second, and the memory an open of a 1 GB table takes (it must
+// table, next to one bare pread per record of the same file in the same run (the
+// machine's floor for reading one record at a time) and the target of 1,000,000 a
+// second; appends per second, and the memory an open of a 1 GB table takes (it must
 // not grow with the file: records are read one at a time, never mapped or cached).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "engine/table.h"
@@ -66,6 +70,9 @@ std::string generated_table(int32_t records) {
   return path;
 }
 
+double go_seconds = 0, pread_seconds = 0;
+int64_t go_records = 0, pread_records = 0;
+
 void BM_ReadEveryRecord(benchmark::State& state) {
   const int32_t records = static_cast<int32_t>(state.range(0));
   std::string path = generated_table(records);
@@ -75,8 +82,11 @@ void BM_ReadEveryRecord(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
     for (int32_t n = 1; n <= records; ++n)
       if (kovu::table_go(area, n) != 0) state.SkipWithError("read failed");
+    go_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    go_records += records;
     benchmark::DoNotOptimize(kovu::table_area(area)->record[1]);
   }
   state.SetItemsProcessed(state.iterations() * records);
@@ -86,6 +96,34 @@ void BM_ReadEveryRecord(benchmark::State& state) {
   unlink(path.c_str());
 }
 BENCHMARK(BM_ReadEveryRecord)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reference: the same records, one bare pread each.
+void BM_PreadEveryRecord(benchmark::State& state) {
+  const int32_t records = static_cast<int32_t>(state.range(0));
+  std::string path = generated_table(records);
+  int area = kovu::table_open(path);
+  if (area < 0) std::abort();
+  const int header = kovu::table_area(area)->header_length;
+  const int length = kovu::table_area(area)->record_length;
+  kovu::table_close(area);
+  int fd = open(path.c_str(), O_RDONLY);
+  std::string record(static_cast<size_t>(length), ' ');
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    for (int32_t n = 1; n <= records; ++n)
+      if (pread(fd, record.data(), static_cast<size_t>(length),
+                header + static_cast<off_t>(n - 1) * length) != length)
+        state.SkipWithError("read failed");
+    pread_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    pread_records += records;
+    benchmark::DoNotOptimize(record[1]);
+  }
+  close(fd);
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+  unlink(path.c_str());
+}
+BENCHMARK(BM_PreadEveryRecord)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Append(benchmark::State& state) {
   const int32_t records = static_cast<int32_t>(state.range(0));
@@ -153,4 +191,16 @@ BENCHMARK(BM_OpenLargeTable)->Arg(1 << 20)->Arg(1LL << 30)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (go_records > 0 && pread_records > 0) {
+    double go_rate = static_cast<double>(go_records) / go_seconds;
+    double pread_rate = static_cast<double>(pread_records) / pread_seconds;
+    std::printf("table_go %.0f records/s = %.2f x one bare pread a record; %.2f x the target of "
+                "1,000,000/s\n",
+                go_rate, go_rate / pread_rate, go_rate / 1e6);
+  }
+  return 0;
+}

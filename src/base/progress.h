@@ -24,4 +24,16 @@ struct Progress {
 void progress_show(const Progress* progress, int64_t done, int64_t total);
 bool progress_stop_requested(const Progress* progress);
 
+// One part of a longer job shown on one bar: what the part shows as `done` of its own
+// total lands in [from, from + size) of the whole's `total`; Esc is asked of the whole.
+// The part points at itself, so it stays where it was made.
+struct ProgressPart {
+  ProgressPart(const Progress* whole, int64_t from, int64_t size, int64_t total);
+  ProgressPart(const ProgressPart&) = delete;
+  ProgressPart& operator=(const ProgressPart&) = delete;
+  const Progress* whole;
+  int64_t from, size, total;
+  Progress progress;  // what the part is handed; null callbacks when the whole is null
+};
+
 }  // namespace kovu

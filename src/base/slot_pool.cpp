@@ -12,10 +12,11 @@ namespace {
 
 struct PoolHeader {
   uint16_t free_head;
-  uint16_t capacity;
-  uint16_t record_size;
+  uint16_t capacity;     // read in place by pool_record (slot_pool.h)
+  uint16_t record_size;  // likewise
   uint16_t growth;
 };
+static_assert(sizeof(PoolHeader) == kPoolHeaderBytes);
 
 PoolHeader* header_of(const SlotPool& pool) {
   return reinterpret_cast<PoolHeader*>(pool.block);
@@ -183,10 +184,6 @@ int pool_record_size(const SlotPool& pool) {
   return pool.block ? header_of(pool)->record_size : 0;
 }
 int pool_free_head(const SlotPool& pool) { return pool.block ? header_of(pool)->free_head : 0; }
-
-void* pool_record(const SlotPool& pool, int slot) {
-  return in_pool(pool, slot) ? static_cast<void*>(links_at(pool, slot)) : nullptr;
-}
 
 PoolLinks* pool_links(const SlotPool& pool, int slot) {
   return in_pool(pool, slot) ? links_at(pool, slot) : nullptr;

@@ -42,8 +42,14 @@ int pool_unlink(SlotPool& pool, int slot);
 int pool_capacity(const SlotPool& pool);
 int pool_record_size(const SlotPool& pool);
 int pool_free_head(const SlotPool& pool);
-// The record of a slot, or nullptr for a slot outside the pool.
-void* pool_record(const SlotPool& pool, int slot);
+// The record of a slot, or nullptr for a slot outside the pool. Inline: every index
+// step looks records up here several times.
+inline void* pool_record(const SlotPool& pool, int slot) {
+  if (!pool.block || slot < 0) return nullptr;
+  const auto* header = reinterpret_cast<const uint16_t*>(pool.block);  // the 8-byte header
+  if (slot >= header[1]) return nullptr;
+  return pool.block + kPoolHeaderBytes + static_cast<size_t>(slot) * header[2];
+}
 PoolLinks* pool_links(const SlotPool& pool, int slot);
 
 // Typed access to records that begin with their PoolLinks.

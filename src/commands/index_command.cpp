@@ -319,8 +319,9 @@ void index_or_reindex(int row, int column, uint32_t dialog_colour) {
   std::string result;
   bool error = false;
   NtxOpenProblem problem = kNtxOpened;
-  int handle = ntx_open(file.path, &problem);
-  if (handle < 0 && problem == kNtxDamaged) handle = ntx_open_for_rebuild(file.path, &problem);
+  // The file is replaced by the rebuild: it is checked only for what decides whether it
+  // may be rebuilt here, not walked.
+  int handle = ntx_open_to_rebuild(file.path, &problem);
   if (handle >= 0) {
     result = reindex_opened(window, handle, &error);
   } else if (exclusive_elsewhere_noted()) {

@@ -5,6 +5,7 @@
 
 #include "engine/cdx.h"
 #include "engine/ntx.h"
+#include "engine/ntx_page_cache.h"
 #include "engine/table.h"
 
 namespace kovu {
@@ -15,18 +16,23 @@ EngineState state;
 // Page buffers hold an NTX page (1024 bytes) plus their bookkeeping.
 constexpr int kPageBufferRecordSize = sizeof(PageBuffer);
 constexpr int kIndexHandleRecordSize = sizeof(IndexHandle);
-// The page pool may grow past the 64 KB of one block: every open index keeps up to
-// its 20 released pages cached, so 4,096 pages (about 4 MB) serve some 200 indexes.
+// The page pool may grow past the 64 KB of one block: an index that is written keeps
+// up to its 1,024 released pages cached while the pool has room, so that appends and
+// key updates find most of their pages without reading them again; 4,096 pages (about
+// 4 MB) at most, shared round robin once they are all in use. It grows by 128 pages at
+// a time, so that reaching its size copies it a few dozen times, not hundreds.
 constexpr size_t kPagePoolMaxBytes = kPoolHeaderBytes + 4096u * sizeof(PageBuffer);
+constexpr int kPagePoolGrowth = 128;
 }  // namespace
 
 EngineState& engine() { return state; }
 
 int engine_start(int areas, int index_handles, int page_buffers, int work_buffer_size) {
   if (state.started) return 0;
+  cache_forget_all();
   if (pool_create(state.areas, areas, sizeof(WorkArea), 5) != 0) return -1;
   if (pool_create(state.index_handles, index_handles, kIndexHandleRecordSize, 5) != 0 ||
-      pool_create(state.page_buffers, page_buffers, kPageBufferRecordSize, 5) != 0) {
+      pool_create(state.page_buffers, page_buffers, kPageBufferRecordSize, kPagePoolGrowth) != 0) {
     pool_destroy(state.areas);
     pool_destroy(state.index_handles);
     return -1;

@@ -12,7 +12,9 @@
 #include "base/number_text.h"
 #include "base/text_routines.h"
 #include "engine/table.h"
+#include "platform/failure_reason.h"
 #include "platform/file_io.h"
+#include "platform/parallel_pieces.h"
 
 namespace kovu {
 
@@ -23,6 +25,8 @@ constexpr int kNumberTextLimit = 49;  // what text_to_number reads
 constexpr int kExactDigits = 28;
 constexpr int kMaxDecimals = 18;
 int32_t block_records_override = 0;
+constexpr int64_t kParallelFromBlocks = 8;  // below it threads cost more than they save
+constexpr int kLookInMilliseconds = 20;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return text_is_blank(c, Blank::kWhiteSpace); }
@@ -91,6 +95,37 @@ void field_sum_add(FieldSum* sum, const char* text, int length) {
   ++sum->records;
 }
 
+namespace {
+
+// What one block adds: the exact values' total, and the others one by one, so that
+// they are added to the whole total in record order, as one thread would.
+struct BlockSum {
+  int64_t got = 0;  // bytes read, -1 failed
+  int error = 0;
+  __int128 exact = 0;
+  std::vector<double> inexact;
+  int32_t records = 0;
+};
+
+struct SumJob {
+  int handle;
+  int64_t header, length, per_block, count;
+  FieldDesc field;
+  int decimals;
+  std::vector<std::vector<char>>* buffers;  // one per worker
+  std::vector<BlockSum>* blocks;            // one per block, or one reused without workers
+  const Progress* progress;
+  FieldSum* sum;
+  int64_t taken = 0;
+  int result = kSumDone;
+};
+
+BlockSum& block_of(SumJob* j, int64_t index) {
+  return (*j->blocks)[j->blocks->size() == 1 ? 0 : static_cast<size_t>(index)];
+}
+
+}  // namespace
+
 int table_sum_field(int area, int field, const Progress* progress, FieldSum* sum) {
   WorkArea* wa = table_area(area);
   if (!wa || field < 0 || field >= wa->field_count) return kSumReadFailure;
@@ -106,24 +141,68 @@ int table_sum_field(int area, int field, const Progress* progress, FieldSum* sum
                                                  : (kDefaultBlockBytes / length > 0
                                                         ? kDefaultBlockBytes / length
                                                         : 1);
-  std::vector<char> block(static_cast<size_t>(per_block * length));
+  const int64_t blocks = (count + per_block - 1) / per_block;
+  // The blocks are added up on a few threads when there are enough of them; what the
+  // total, the bar and Esc see is taken block by block in record order here.
+  const int workers = blocks >= kParallelFromBlocks && parallel_workers() > 1 ? parallel_workers() : 0;
+  std::vector<std::vector<char>> buffers(static_cast<size_t>(workers > 0 ? workers : 1));
+  std::vector<BlockSum> block_sums(static_cast<size_t>(workers > 0 ? blocks : 1));
+  SumJob job{wa->handle, wa->header_length, length, per_block, count, f, sum->decimals,
+             &buffers, &block_sums, progress, sum};
+  ParallelPieces pieces;
+  pieces.context = &job;
+  pieces.run = [](void* context, int64_t index, int worker) {
+    auto* j = static_cast<SumJob*>(context);
+    BlockSum& out = block_of(j, index);
+    out = BlockSum{};
+    int64_t r = 1 + index * j->per_block;
+    int64_t n = j->count - r + 1 < j->per_block ? j->count - r + 1 : j->per_block;
+    std::vector<char>& block = (*j->buffers)[static_cast<size_t>(worker)];
+    block.resize(static_cast<size_t>(j->per_block * j->length));
+    out.got = file_read_at_quietly(j->handle, j->header + (r - 1) * j->length, block.data(),
+                                   static_cast<size_t>(n * j->length), &out.error);
+    if (out.got <= 0) return;
+    for (int64_t i = 0, whole = out.got / j->length; i < whole; ++i) {
+      const char* text = block.data() + i * j->length + j->field.offset;
+      __int128 v = 0;
+      if (read_exact(text, j->field.length, j->decimals, &v)) out.exact += v;
+      else out.inexact.push_back(text_to_number(text, j->field.length));
+      ++out.records;
+    }
+  };
+  pieces.look_in = [](void* context, int64_t done) {
+    auto* j = static_cast<SumJob*>(context);
+    for (; j->taken < done; ++j->taken) {
+      const BlockSum& in = block_of(j, j->taken);
+      int64_t r = 1 + j->taken * j->per_block;
+      int64_t n = j->count - r + 1 < j->per_block ? j->count - r + 1 : j->per_block;
+      if (in.got < 0) {
+        failure_note_errno(in.error);
+        j->result = kSumReadFailure;
+        return false;
+      }
+      int64_t whole = in.got / j->length;
+      // Another program may have cut the table short meanwhile: what is there is added.
+      if (whole == 0) return false;
+      j->sum->exact += in.exact;
+      for (double v : in.inexact) {
+        j->sum->inexact += v;
+        j->sum->any_inexact = true;
+      }
+      j->sum->records += in.records;
+      r += whole;
+      progress_show(j->progress, r - 1, j->count);
+      if (r <= j->count && progress_stop_requested(j->progress)) {
+        j->result = kSumStopped;
+        return false;
+      }
+      if (whole < n) return false;
+    }
+    return true;
+  };
   progress_show(progress, 0, count);
-  for (int64_t r = 1; r <= count;) {
-    int64_t n = count - r + 1 < per_block ? count - r + 1 : per_block;
-    int64_t offset = wa->header_length + (r - 1) * length;
-    int64_t got = file_read_at(wa->handle, offset, block.data(), static_cast<size_t>(n * length));
-    if (got < 0) return kSumReadFailure;
-    int64_t whole = got / length;
-    // Another program may have cut the table short meanwhile: what is there is added.
-    if (whole == 0) break;
-    for (int64_t i = 0; i < whole; ++i)
-      field_sum_add(sum, block.data() + i * length + f.offset, f.length);
-    r += whole;
-    progress_show(progress, r - 1, count);
-    if (r <= count && progress_stop_requested(progress)) return kSumStopped;
-    if (whole < n) break;
-  }
-  return kSumDone;
+  parallel_pieces(pieces, blocks, workers, kLookInMilliseconds);
+  return job.result;
 }
 
 std::string field_sum_text(const FieldSum& sum) {

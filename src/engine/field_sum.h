@@ -2,7 +2,8 @@
 // the scan behind the sum tool.
 //
 // Records are read many to a system call, without record locks, as the text search
-// reads them. A field's stored text is read as field_number reads it (blanks, one
+// reads them, and over a few threads for a large table; the blocks are added in record
+// order, so the total is the one a single thread gives. A field's stored text is read as field_number reads it (blanks, one
 // sign, digits, a point, digits, an exponent); a plain fixed-point text with no more
 // decimals than the field declares, the form every numeric field is written in, is
 // added exactly, in units of the field's last decimal place, so that a total of a

@@ -42,7 +42,7 @@ constexpr int kNtxPageSize = 1024;
 constexpr int kNtxHeaderBytes = 278;
 constexpr int kNtxMaxKeySize = 338;
 constexpr int kNtxMaxExpression = 255;
-constexpr int kNtxReleasedLimit = 20;
+constexpr int kNtxReleasedLimit = 1024;
 // No real tree comes near this depth (two keys per page still hold 3^40 entries); a
 // deeper path means the file's child pointers run in a circle.
 constexpr int kNtxMaxDepth = 40;
@@ -136,6 +136,12 @@ int ntx_open(const std::string& name, NtxOpenProblem* problem = nullptr);
 // rebuild it: the handle orders nothing and takes no keys until then. Any other
 // problem fails as in ntx_open.
 int ntx_open_for_rebuild(const std::string& name, NtxOpenProblem* problem = nullptr);
+// Opens an index that is to be rebuilt at once (F6), checking only what decides whether
+// it may be: a header, a key expression this program evaluates, keys it computes as the
+// file holds them (ntx_check_to_rebuild); the rest of the file is replaced unread. The
+// handle orders nothing until rebuilt; problem kNtxOpened, or kNtxDamaged for one found
+// damaged on the way (it opens all the same), any other problem as in ntx_open.
+int ntx_open_to_rebuild(const std::string& name, NtxOpenProblem* problem = nullptr);
 int ntx_create(const std::string& name, const std::string& expression, bool unique,
                bool must_be_new);
 int ntx_close(int handle);

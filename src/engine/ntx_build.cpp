@@ -145,7 +145,8 @@ int set_key_parameters(IndexHandle* ix, WorkArea* wa) {
 }
 
 struct SortRecord {
-  uint64_t prefix;  // the first 8 key bytes, big-endian, so integers compare as keys
+  uint64_t prefix;  // 8 key bytes, big-endian, so integers compare as keys: the first
+                    // 8, then, while a run of equal ones is sorted, the next 8
   uint32_t index;   // entry number in the run buffer
   uint32_t recno;
 };
@@ -268,42 +269,74 @@ class Sorter {
   };
 
   // Radix passes over the 8-byte prefix (a pass is skipped when every entry has the
-  // same byte there), then each run of equal prefixes is put in order by the rest of
-  // the key and the record number.
+  // same byte there); each run of equal prefixes is then put in order by the next 8 key
+  // bytes the same way, and so on, so that keys sharing a long beginning (names after
+  // one title, codes of one series) are never compared from their first byte; small
+  // runs, and what is left after the last key byte, go by comparison (the rest of the
+  // key, then the record number).
   void sort_buffer() {
     if (count_ < 2) return;
-    SortRecord* from = order_.get();
-    SortRecord* to = spare_.get();
+    radix_by_prefix(order_.get(), spare_.get(), count_);
+    sort_equal_prefixes(order_.get(), spare_.get(), count_, 8);
+  }
+
+  // Sorts a[0..n) by its prefix field, `spare` as room for as many records.
+  static void radix_by_prefix(SortRecord* a, SortRecord* spare, size_t n) {
+    SortRecord* from = a;
+    SortRecord* to = spare;
     for (int shift = 0; shift < 64; shift += 8) {
       size_t counts[256] = {};
-      for (size_t i = 0; i < count_; ++i) ++counts[(from[i].prefix >> shift) & 0xFF];
-      if (counts[(from[0].prefix >> shift) & 0xFF] == count_) continue;
+      for (size_t i = 0; i < n; ++i) ++counts[(from[i].prefix >> shift) & 0xFF];
+      if (counts[(from[0].prefix >> shift) & 0xFF] == n) continue;
       size_t sum = 0;
       for (size_t& c : counts) {
-        size_t n = c;
+        size_t k = c;
         c = sum;
-        sum += n;
+        sum += k;
       }
-      for (size_t i = 0; i < count_; ++i) to[counts[(from[i].prefix >> shift) & 0xFF]++] = from[i];
+      for (size_t i = 0; i < n; ++i) to[counts[(from[i].prefix >> shift) & 0xFF]++] = from[i];
       std::swap(from, to);
     }
-    if (from != order_.get()) std::memcpy(order_.get(), from, count_ * sizeof(SortRecord));
+    if (from != a) std::memcpy(a, from, n * sizeof(SortRecord));
+  }
+
+  // a[0..n) is in order by its first `depth` key bytes (each record's prefix holds the
+  // 8 before `depth`): every run of equal prefixes is put in order by the rest.
+  void sort_equal_prefixes(SortRecord* a, SortRecord* spare, size_t n, int depth) {
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && a[j].prefix == a[i].prefix) ++j;
+      if (j - i > 1) sort_rest(a + i, spare + i, j - i, depth);
+      i = j;
+    }
+  }
+
+  // a[0..n) shares its first `depth` key bytes: sorts it by the rest and the record number.
+  void sort_rest(SortRecord* a, SortRecord* spare, size_t n, int depth) {
     const unsigned char* base = entries_.get();
     const size_t entry = entry_;
     const int key_size = key_size_;
-    auto rest_then_recno = [base, entry, key_size](const SortRecord& a, const SortRecord& b) {
-      if (key_size > 8) {
-        int c = std::memcmp(base + a.index * entry + 8, base + b.index * entry + 8, key_size - 8);
-        if (c != 0) return c < 0;
-      }
-      return a.recno < b.recno;
-    };
-    for (size_t i = 0; i < count_;) {
-      size_t j = i + 1;
-      while (j < count_ && order_[j].prefix == order_[i].prefix) ++j;
-      if (j - i > 1) std::sort(order_.get() + i, order_.get() + j, rest_then_recno);
-      i = j;
+    if (depth >= key_size) {
+      std::sort(a, a + n, [](const SortRecord& x, const SortRecord& y) { return x.recno < y.recno; });
+      return;
     }
+    if (n <= 48) {
+      auto rest_then_recno = [base, entry, key_size, depth](const SortRecord& x, const SortRecord& y) {
+        int c = std::memcmp(base + x.index * entry + depth, base + y.index * entry + depth,
+                            key_size - depth);
+        return c != 0 ? c < 0 : x.recno < y.recno;
+      };
+      std::sort(a, a + n, rest_then_recno);
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char* key = base + a[i].index * entry;
+      uint64_t prefix = 0;
+      for (int b = depth; b < depth + 8; ++b) prefix = (prefix << 8) | (b < key_size ? key[b] : 0);
+      a[i].prefix = prefix;
+    }
+    radix_by_prefix(a, spare, n);
+    sort_equal_prefixes(a, spare, n, depth + 8);
   }
 
   bool spill() {

@@ -415,7 +415,12 @@ const char* foreign_feature(const unsigned char* head, int64_t got) {
   return nullptr;
 }
 
-int open_index(const std::string& name, NtxOpenProblem* problem, bool for_rebuild) {
+// How much an open checks: all of it before use; for a rebuild, all of it (so that the
+// damage is known) or only what decides whether the file may be rebuilt here.
+enum class OpenCheck { kWhole, kWholeForRebuild, kToRebuild };
+
+int open_index(const std::string& name, NtxOpenProblem* problem, OpenCheck check) {
+  const bool for_rebuild = check != OpenCheck::kWhole;
   set_problem(problem, kNtxNotAnIndex);
   int area = engine().selected_area;
   WorkArea* wa = table_area(area);
@@ -492,7 +497,9 @@ int open_index(const std::string& name, NtxOpenProblem* problem, bool for_rebuil
   ix->file_end = 0;
   // Held from the start, so that an update this run makes later needs no new file.
   if (!ix->read_only) ntx_marker_hold(ix);
-  NtxVerdict verdict = ntx_verify(slot, shown_expression(ix));
+  NtxVerdict verdict = check == OpenCheck::kToRebuild
+                           ? ntx_check_to_rebuild(slot, shown_expression(ix))
+                           : ntx_verify(slot, shown_expression(ix));
   if (verdict == kNtxVerdictForeign) {
     set_problem(problem, kNtxForeign);
     give_back_slot(slot);
@@ -515,11 +522,15 @@ int open_index(const std::string& name, NtxOpenProblem* problem, bool for_rebuil
 }  // namespace
 
 int ntx_open(const std::string& name, NtxOpenProblem* problem) {
-  return open_index(name, problem, false);
+  return open_index(name, problem, OpenCheck::kWhole);
 }
 
 int ntx_open_for_rebuild(const std::string& name, NtxOpenProblem* problem) {
-  return open_index(name, problem, true);
+  return open_index(name, problem, OpenCheck::kWholeForRebuild);
+}
+
+int ntx_open_to_rebuild(const std::string& name, NtxOpenProblem* problem) {
+  return open_index(name, problem, OpenCheck::kToRebuild);
 }
 
 int ntx_create(const std::string& name, const std::string& expression, bool unique,

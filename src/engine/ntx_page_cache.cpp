@@ -8,6 +8,10 @@
 // cannot starve the others, and the pages of a change in flight reach the disk in the
 // change's own order (ntx_change.h) unless memory runs out.
 //
+// The released list may hold many pages: a table finds one by its offset (released_at)
+// and the flush finds the dirty ones from a list of its own (dirty_released), so
+// neither walks it.
+//
 // A page read from disk that breaks the format's rules (ntx_format.h), lies beyond the
 // file's end, is empty below the root, or leads back up the path marks the index
 // damaged (ntx_change.h): the walk fails and the index is set aside.
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ntx_change.h"
@@ -27,6 +32,26 @@ namespace kovu {
 namespace {
 
 int victim = -1;  // index slot the round robin looked at last
+
+// The released buffers by index and file offset, so that a descent finds a cached page
+// at once however many an index keeps. Holds exactly the buffers of the released lists.
+std::unordered_map<uint64_t, int16_t> released_at;
+
+uint64_t released_key(int handle, uint32_t offset) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(handle)) << 32) | offset;
+}
+
+// Per index, the released buffers that were dirty when they joined the list. A page is
+// changed only while it is on the path (or made new beside it), so these are all the
+// dirty released buffers: a flush writes them and the path without walking the list.
+// An entry may be stale (written since, or the buffer gone); it is checked on use.
+std::vector<std::vector<int16_t>> dirty_released;
+
+std::vector<int16_t>& dirty_list(int handle) {
+  if (handle >= static_cast<int>(dirty_released.size()))
+    dirty_released.resize(static_cast<size_t>(handle) + 1);
+  return dirty_released[static_cast<size_t>(handle)];
+}
 
 SlotPool& pages() { return engine().page_buffers; }
 
@@ -41,10 +66,11 @@ int oldest_released(const IndexHandle* ix, bool dirty_too) {
 }
 
 // The released list's oldest buffer leaves the list; its slot, or -1.
-int take_oldest_released(IndexHandle* ix) {
+int take_oldest_released(int handle, IndexHandle* ix) {
   int slot = ix->released_oldest;
   if (slot < 0) return -1;
   PageBuffer* pb = page_buffer(slot);
+  released_at.erase(released_key(handle, pb->file_offset));
   ix->released_oldest = pb->links.next;
   if (ix->released_oldest >= 0)
     page_buffer(ix->released_oldest)->links.prev = -1;
@@ -55,8 +81,9 @@ int take_oldest_released(IndexHandle* ix) {
   return slot;
 }
 
-void unlink_released(IndexHandle* ix, int slot) {
+void unlink_released(int handle, IndexHandle* ix, int slot) {
   PageBuffer* pb = page_buffer(slot);
+  released_at.erase(released_key(handle, pb->file_offset));
   if (pb->links.prev >= 0)
     page_buffer(pb->links.prev)->links.next = pb->links.next;
   else
@@ -69,8 +96,10 @@ void unlink_released(IndexHandle* ix, int slot) {
   pb->links.next = pb->links.prev = -1;
 }
 
-void append_released(IndexHandle* ix, int slot) {
+void append_released(int handle, IndexHandle* ix, int slot) {
   PageBuffer* pb = page_buffer(slot);
+  released_at[released_key(handle, pb->file_offset)] = s16(slot);
+  if (pb->dirty) dirty_list(handle).push_back(s16(slot));
   pb->links.next = -1;
   pb->links.prev = ix->released_newest;
   if (ix->released_newest >= 0)
@@ -81,10 +110,27 @@ void append_released(IndexHandle* ix, int slot) {
   ix->released_count = s16(ix->released_count + 1);
 }
 
-int find_released(const IndexHandle* ix, uint32_t offset) {
-  for (int s = ix->released_oldest; s >= 0; s = page_buffer(s)->links.next)
-    if (page_buffer(s)->file_offset == offset) return s;
-  return -1;
+int find_released(int handle, uint32_t offset) {
+  auto it = released_at.find(released_key(handle, offset));
+  return it == released_at.end() ? -1 : it->second;
+}
+
+// The dirty buffers of the index: the path's, then the released ones (each once).
+std::vector<int> dirty_buffers(int handle, const IndexHandle* ix) {
+  std::vector<int> slots;
+  for (int s = ix->path; s >= 0; s = page_buffer(s)->links.prev)
+    if (page_buffer(s)->dirty) slots.push_back(s);
+  std::vector<int16_t>& listed = dirty_list(handle);
+  std::vector<int16_t> kept;
+  for (int16_t s : listed) {
+    PageBuffer* pb = page_buffer(s);
+    if (!pb || !pb->dirty || find_released(handle, pb->file_offset) != s) continue;
+    if (std::find(kept.begin(), kept.end(), s) != kept.end()) continue;
+    kept.push_back(s);
+    slots.push_back(s);
+  }
+  listed.swap(kept);
+  return slots;
 }
 
 // Evicts the oldest clean released page (any released page when `dirty_too`) of the
@@ -100,7 +146,7 @@ int evict(int minimum, bool dirty_too) {
     int slot = oldest_released(ix, dirty_too);
     if (slot < 0) continue;
     victim = h;
-    unlink_released(ix, slot);
+    unlink_released(h, ix, slot);
     int rc = page_buffer(slot)->dirty ? cache_write(ix, slot) : 0;
     cache_free_buffer(slot);
     // An index that still holds its full share stays the victim for the next round.
@@ -192,13 +238,13 @@ int cache_descend(int handle, bool leftward) {
       return -2;
     }
 
-  int slot = find_released(ix, offset);
+  int slot = find_released(handle, offset);
   if (slot >= 0 && page_buffer(slot)->freed) {
     ntx_mark_damaged(handle, kNtxBroken, "the index is damaged: a page in use is on its free list");
     return -2;
   }
   if (slot >= 0) {
-    unlink_released(ix, slot);
+    unlink_released(handle, ix, slot);
   } else {
     slot = cache_get_buffer();
     if (slot < 0) return -1;
@@ -242,13 +288,13 @@ int cache_ascend(int handle) {
   int slot = ix->path;
   ix->path = s16(parent);
   ix->depth = s16(ix->depth - 1);
-  append_released(ix, slot);
+  append_released(handle, ix, slot);
   return 0;
 }
 
 void cache_release(int handle, int slot) {
   IndexHandle* ix = ntx_handle(handle);
-  if (ix) append_released(ix, slot);
+  if (ix) append_released(handle, ix, slot);
 }
 
 void cache_add_root(int handle, int slot) {
@@ -284,10 +330,8 @@ int cache_write_dirty(int handle) {
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -1;
   int rc = 0;
-  for (int s = ix->path; s >= 0; s = page_buffer(s)->links.prev)
-    if (page_buffer(s)->dirty && cache_write(ix, s) != 0) rc = -1;
-  for (int s = ix->released_oldest; s >= 0; s = page_buffer(s)->links.next)
-    if (page_buffer(s)->dirty && cache_write(ix, s) != 0) rc = -1;
+  for (int s : dirty_buffers(handle, ix))
+    if (cache_write(ix, s) != 0) rc = -1;
   return rc;
 }
 
@@ -295,10 +339,8 @@ int cache_write_dirty_ordered(int handle, uint32_t boundary, bool added_only) {
   IndexHandle* ix = ntx_handle(handle);
   if (!ix) return -1;
   std::vector<int> added, held;
-  for (int s = ix->path; s >= 0; s = page_buffer(s)->links.prev)
-    if (page_buffer(s)->dirty) (page_buffer(s)->file_offset >= boundary ? added : held).push_back(s);
-  for (int s = ix->released_oldest; s >= 0; s = page_buffer(s)->links.next)
-    if (page_buffer(s)->dirty) (page_buffer(s)->file_offset >= boundary ? added : held).push_back(s);
+  for (int s : dirty_buffers(handle, ix))
+    (page_buffer(s)->file_offset >= boundary ? added : held).push_back(s);
   auto by_offset = [](int a, int b) { return page_buffer(a)->file_offset < page_buffer(b)->file_offset; };
   std::sort(added.begin(), added.end(), by_offset);
   for (int s : added)
@@ -321,8 +363,9 @@ int cache_drop(int handle, bool write) {
   }
   ix->depth = 0;
   int s;
-  while ((s = take_oldest_released(ix)) >= 0) cache_free_buffer(s);
+  while ((s = take_oldest_released(handle, ix)) >= 0) cache_free_buffer(s);
   ix->released_count = 0;
+  dirty_list(handle).clear();
   return rc;
 }
 
@@ -335,7 +378,7 @@ uint32_t cache_new_position(int handle) {
   if (head != 0) {
     unsigned char next[4];
     // A page freed by the change in flight holds its free-list image only in the cache.
-    int cached = find_released(ix, head);
+    int cached = find_released(handle, head);
     bool usable = cached >= 0 && page_buffer(cached)->freed;
     if (usable) {
       std::memcpy(next, page_buffer(cached)->page, 4);
@@ -349,7 +392,7 @@ uint32_t cache_new_position(int handle) {
       if (page_buffer(s)->file_offset == head) usable = false;
     if (usable) {
       if (cached >= 0) {
-        unlink_released(ix, cached);
+        unlink_released(handle, ix, cached);
         cache_free_buffer(cached);
       }
       put_le32(ix->header + 8, get_le32(next));
@@ -379,12 +422,19 @@ int cache_free_page(int handle, int slot) {
   pb->dirty = true;
   pb->freed = true;
   pb->links.next = pb->links.prev = -1;
-  append_released(ix, slot);
+  append_released(handle, ix, slot);
   return 0;
 }
 
 void cache_forget_index(int handle) {
   if (victim == handle) victim = -1;
+  if (handle >= 0) dirty_list(handle).clear();
+}
+
+void cache_forget_all() {
+  victim = -1;
+  released_at.clear();
+  dirty_released.clear();
 }
 
 bool cache_sound() {
@@ -411,6 +461,12 @@ bool cache_sound() {
     int released = 0, before = -1;
     for (int s = ix->released_oldest; s >= 0; s = page_buffer(s)->links.next) {
       if (!place(s) || page_buffer(s)->links.prev != before) return false;
+      if (find_released(h, page_buffer(s)->file_offset) != s) return false;
+      // A dirty released buffer is one the flush will find.
+      if (page_buffer(s)->dirty) {
+        const std::vector<int16_t>& listed = dirty_list(h);
+        if (std::find(listed.begin(), listed.end(), s) == listed.end()) return false;
+      }
       offsets.push_back(page_buffer(s)->file_offset);
       before = s;
       ++released;
@@ -421,6 +477,10 @@ bool cache_sound() {
   }
   for (int s = pool_free_head(pool); s < capacity; s = pool_links(pool, s)->next)
     if (!place(s)) return false;
+  size_t released_total = 0;
+  for (int h = 0; h < pool_capacity(handles); ++h)
+    if (const IndexHandle* ix = ntx_handle(h)) released_total += static_cast<size_t>(ix->released_count);
+  if (released_total != released_at.size()) return false;
   return std::all_of(places.begin(), places.end(), [](char c) { return c != 0; });
 }
 

@@ -67,6 +67,8 @@ int cache_free_page(int handle, int slot);
 
 // Called when an index closes, so the eviction round robin never points at it.
 void cache_forget_index(int handle);
+// Called when the engine starts: no buffer of an earlier pool is known.
+void cache_forget_all();
 
 // The invariants above over the whole pool, between operations (no buffer is then on
 // its way from one place to another): every buffer is in exactly one path, one

@@ -28,10 +28,15 @@ namespace {
 constexpr int32_t kWholeSampleUpTo = 48;
 constexpr int32_t kSpreadSamples = 30;
 constexpr int kEntrySamples = 32;
+// Pages that follow the window read last are read a window at a time: a tree written
+// by a build lies in the file nearly in the walk's order. A page elsewhere is read
+// alone, so a tree grown in no order costs no more than page by page.
+constexpr int64_t kWindowBytes = 256 * 1024;
 
 using Page = std::array<unsigned char, kNtxPageSize>;
 
 struct Walk {
+  int handle = -1;
   IndexHandle* ix;
   int64_t length;
   int32_t records;
@@ -39,8 +44,11 @@ struct Walk {
   int64_t entries = 0;
   int64_t sample_step = 1;
   std::vector<std::pair<std::string, int32_t>> sampled;  // entries to hold against records
-  std::string previous;
+  std::vector<unsigned char> previous;  // the key visited last
   bool have_previous = false;
+  std::vector<unsigned char> window;   // pages read ahead from window_start
+  int64_t window_start = 0;
+  int64_t window_got = 0;
   bool recno_outside = false;
   std::string problem;  // the first rule broken
 };
@@ -58,6 +66,31 @@ bool mark_seen(Walk& w, uint32_t offset) {
   return true;
 }
 
+// The page at `offset` (inside the file), from the window or the file.
+bool read_page(Walk& w, uint32_t offset, Page& page) {
+  const int64_t at = offset;
+  const int64_t window_end = w.window_start + w.window_got;
+  if (at < w.window_start || at + kNtxPageSize > window_end) {
+    if (w.window_got > 0 && at >= w.window_start && at < window_end + kWindowBytes) {
+      w.window.resize(static_cast<size_t>(kWindowBytes));
+      int64_t want = std::min<int64_t>(kWindowBytes, w.length - at);
+      int64_t got = file_read_at(w.ix->handle, at, w.window.data(), static_cast<size_t>(want));
+      if (got < kNtxPageSize) return false;
+      w.window_start = at;
+      w.window_got = got - got % kNtxPageSize;
+    } else {
+      // Alone; the next page after it starts a window.
+      if (file_read_at(w.ix->handle, at, page.data(), kNtxPageSize) != kNtxPageSize) return false;
+      w.window.assign(page.begin(), page.end());
+      w.window_start = at;
+      w.window_got = kNtxPageSize;
+      return true;
+    }
+  }
+  std::memcpy(page.data(), w.window.data() + (at - w.window_start), kNtxPageSize);
+  return true;
+}
+
 // Reads and checks one page of the tree. False with w.problem set when it breaks a rule.
 bool load_page(Walk& w, uint32_t offset, bool root, Page& page) {
   if (!page_offset_usable(w, offset)) {
@@ -69,7 +102,7 @@ bool load_page(Walk& w, uint32_t offset, bool root, Page& page) {
     w.problem = "a page is reached twice";
     return false;
   }
-  if (file_read_at(w.ix->handle, offset, page.data(), kNtxPageSize) != kNtxPageSize) {
+  if (!read_page(w, offset, page)) {
     w.problem = "a page cannot be read";
     return false;
   }
@@ -96,9 +129,9 @@ bool load_page(Walk& w, uint32_t offset, bool root, Page& page) {
 
 bool visit_entry(Walk& w, const unsigned char* item) {
   const int size = hdr_key_size(w.ix);
-  std::string key(reinterpret_cast<const char*>(item_key(item)), static_cast<size_t>(size));
+  const unsigned char* key = item_key(item);
   if (w.have_previous) {
-    int c = std::memcmp(w.previous.data(), key.data(), static_cast<size_t>(size));
+    int c = std::memcmp(w.previous.data(), key, static_cast<size_t>(size));
     if (c > 0) {
       w.problem = "its keys are out of order";
       return false;
@@ -111,8 +144,9 @@ bool visit_entry(Walk& w, const unsigned char* item) {
   int32_t recno = item_recno(item);
   if (recno < 1 || recno > w.records) w.recno_outside = true;
   if (w.entries % w.sample_step == 0 && static_cast<int>(w.sampled.size()) < kEntrySamples)
-    w.sampled.emplace_back(key, recno);
-  w.previous = std::move(key);
+    w.sampled.emplace_back(std::string(reinterpret_cast<const char*>(key), static_cast<size_t>(size)),
+                           recno);
+  w.previous.assign(key, key + size);
   w.have_previous = true;
   ++w.entries;
   return true;
@@ -181,6 +215,44 @@ bool walk_free_list(Walk& w) {
   return true;
 }
 
+// Entries spread over the index without walking it: for each sample a descent from the
+// root that takes, at every level, the child at the sample's fraction of the page, and
+// at the leaf the entry there. Each page is read straight from the file and checked as
+// the walk checks it; false with w.problem set when one breaks a rule.
+bool sample_by_descents(Walk& w) {
+  for (int j = 0; j < kEntrySamples; ++j) {
+    double fraction = (j + 0.5) / kEntrySamples;
+    uint32_t offset = hdr_root(w.ix);
+    Page page;
+    // Each descent is a path of its own: a page is reached once per descent.
+    std::fill(w.seen.begin(), w.seen.end(), 0);
+    w.seen[0] = 1;
+    for (int depth = 0;; ++depth) {
+      if (depth >= kNtxMaxDepth) {
+        w.problem = "its tree is too deep";
+        return false;
+      }
+      if (!load_page(w, offset, depth == 0, page)) return false;
+      int n = page_count(page.data());
+      if (item_child(page_item(page.data(), 0)) == 0) {
+        if (n > 0) {
+          int i = std::min(n - 1, static_cast<int>(fraction * n));
+          const unsigned char* item = page_item(page.data(), i);
+          w.sampled.emplace_back(
+              std::string(reinterpret_cast<const char*>(item_key(item)),
+                          static_cast<size_t>(hdr_key_size(w.ix))),
+              item_recno(item));
+        }
+        break;
+      }
+      int c = std::min(n, static_cast<int>(fraction * (n + 1)));
+      fraction = std::clamp(fraction * (n + 1) - c, 0.0, 1.0);
+      offset = item_child(page_item(page.data(), c));
+    }
+  }
+  return true;
+}
+
 // The key this program computes for record `recno`, in `key`; false when the record
 // cannot be read or its key computed.
 bool computed_key(IndexHandle* ix, WorkArea* wa, int32_t recno, unsigned char* key) {
@@ -214,40 +286,15 @@ std::string ntx_keys_differ_text(const std::string& expression) {
          expression;
 }
 
-NtxVerdict ntx_verify(int handle, const std::string& expression) {
-  IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return kNtxVerdictBroken;
-  WorkArea* wa = table_area(ix->area);
-  if (!wa) return kNtxVerdictBroken;
-  if (ntx_lock(handle, true) != kLockGranted) {
-    if (ix->damaged == kNtxCutShort) return kNtxVerdictCutShort;
-    if (failure_reason().empty()) failure_note("the index cannot be locked");
-    return kNtxVerdictBroken;
-  }
-  Walk w;
-  w.ix = ix;
-  w.length = file_length(ix->handle);
-  w.records = table_record_count(ix->area);
-  engine().selected_area = ix->area;
-  if (w.length < 0 || w.records < 0) {
-    ntx_flush(handle);
-    return kNtxVerdictBroken;
-  }
-  w.seen.assign(static_cast<size_t>(w.length / kNtxPageSize / 8 + 1), 0);
-  w.seen[0] = 1;  // the header page
-  w.sample_step = std::max<int64_t>(1, w.records / kEntrySamples);
-  bool whole = walk_tree(w) && walk_free_list(w);
-  if (!whole) {
-    ntx_flush(handle);
-    failure_note("the index is damaged: " + w.problem);
-    return kNtxVerdictBroken;
-  }
-  if (w.recno_outside) {
-    ntx_flush(handle);
-    failure_note("the index is out of step with the table: it names records the table does not have");
-    return kNtxVerdictOutOfStep;
-  }
+namespace {
 
+// What the samples say, the index locked and the walk (or the descents) done: the
+// records' keys looked up in the index, the sampled entries held against their records.
+// With `whole`, the count and every sample must agree for the index to be sound.
+NtxVerdict judge_samples(Walk& w, const std::string& expression, bool whole) {
+  IndexHandle* ix = w.ix;
+  WorkArea* wa = table_area(ix->area);
+  const int handle = w.handle;
   // The samples, computed on the area's record buffer, which is put back afterwards.
   const int size = hdr_key_size(ix);
   std::vector<unsigned char> saved(wa->record, wa->record + wa->record_length);
@@ -271,7 +318,8 @@ NtxVerdict ntx_verify(int handle, const std::string& expression) {
   for (const auto& [entry_key, recno] : w.sampled) {
     if (search_failed) break;
     ++checked;
-    if (computed_key(ix, wa, recno, key) && std::memcmp(key, entry_key.data(), size) == 0) {
+    if (recno >= 1 && recno <= w.records && computed_key(ix, wa, recno, key) &&
+        std::memcmp(key, entry_key.data(), size) == 0) {
       ++matched;
       ++entries_matched;
     }
@@ -291,6 +339,7 @@ NtxVerdict ntx_verify(int handle, const std::string& expression) {
     failure_note(ntx_keys_differ_text(expression));
     return kNtxVerdictForeign;
   }
+  if (!whole) return kNtxVerdictSound;
   bool count_right = ix->unique ? w.entries <= w.records : w.entries == w.records;
   if (!count_right) {
     failure_note("the index is out of step with the table: it holds " + std::to_string(w.entries) +
@@ -303,6 +352,65 @@ NtxVerdict ntx_verify(int handle, const std::string& expression) {
     return kNtxVerdictOutOfStep;
   }
   return kNtxVerdictSound;
+}
+
+// Locks the index and sets up the walk. Broken (or cut short) with the reason noted
+// when it cannot; the index is then left unlocked.
+NtxVerdict start_walk(int handle, Walk& w) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix) return kNtxVerdictBroken;
+  WorkArea* wa = table_area(ix->area);
+  if (!wa) return kNtxVerdictBroken;
+  if (ntx_lock(handle, true) != kLockGranted) {
+    if (ix->damaged == kNtxCutShort) return kNtxVerdictCutShort;
+    if (failure_reason().empty()) failure_note("the index cannot be locked");
+    return kNtxVerdictBroken;
+  }
+  w.handle = handle;
+  w.ix = ix;
+  w.length = file_length(ix->handle);
+  w.records = table_record_count(ix->area);
+  engine().selected_area = ix->area;
+  if (w.length < 0 || w.records < 0) {
+    ntx_flush(handle);
+    return kNtxVerdictBroken;
+  }
+  w.seen.assign(static_cast<size_t>(w.length / kNtxPageSize / 8 + 1), 0);
+  w.seen[0] = 1;  // the header page
+  w.sample_step = std::max<int64_t>(1, w.records / kEntrySamples);
+  return kNtxVerdictSound;
+}
+
+}  // namespace
+
+NtxVerdict ntx_verify(int handle, const std::string& expression) {
+  Walk w;
+  NtxVerdict started = start_walk(handle, w);
+  if (started != kNtxVerdictSound) return started;
+  bool whole = walk_tree(w) && walk_free_list(w);
+  if (!whole) {
+    ntx_flush(handle);
+    failure_note("the index is damaged: " + w.problem);
+    return kNtxVerdictBroken;
+  }
+  if (w.recno_outside) {
+    ntx_flush(handle);
+    failure_note("the index is out of step with the table: it names records the table does not have");
+    return kNtxVerdictOutOfStep;
+  }
+  return judge_samples(w, expression, true);
+}
+
+NtxVerdict ntx_check_to_rebuild(int handle, const std::string& expression) {
+  Walk w;
+  NtxVerdict started = start_walk(handle, w);
+  if (started != kNtxVerdictSound) return started;
+  if (!sample_by_descents(w)) {
+    ntx_flush(handle);
+    failure_note("the index is damaged: " + w.problem);
+    return kNtxVerdictBroken;
+  }
+  return judge_samples(w, expression, false);
 }
 
 }  // namespace kovu

@@ -36,6 +36,13 @@ enum NtxVerdict {
 // verdict but sound is noted. Leaves the index unlocked with nothing cached.
 NtxVerdict ntx_verify(int handle, const std::string& expression);
 
+// The check of an index that is about to be rebuilt, whose pages the rebuild replaces:
+// only whether this program computes the keys the file holds (foreign), from the same
+// samples, the entries taken by a few descents instead of the whole walk. Sound here
+// says only that the file may be rebuilt; broken and cut short as above (a page a
+// descent reads breaking a rule). Leaves the index unlocked with nothing cached.
+NtxVerdict ntx_check_to_rebuild(int handle, const std::string& expression);
+
 // The reason given for an index whose keys this program computes otherwise.
 std::string ntx_keys_differ_text(const std::string& expression);
 

@@ -2,11 +2,12 @@
 // expression is true, in record-number order or in the order of the area's controlling
 // index.
 //
-// In record-number order the records are read many to a system call and the
-// expression is evaluated on each in place (the area's record buffer points into the
-// block while it is evaluated), so a filter over a large table builds at close to the
-// speed of reading it. In index order the records are visited by skipping through the
-// index.
+// The records are read many to a system call and the expression is evaluated on each
+// in place (the area's record buffer points into the block while it is evaluated), so
+// a filter over a large table builds at close to the speed of reading it. In index
+// order each record's verdict is kept, and the index's entries are then walked for
+// the list in key order: the same list, and the same record counted as the first one
+// evaluated, as a visit of the records in key order gives.
 //
 // The list has no fixed size: every passing record is listed. A record on which the
 // evaluation fails is not listed, unless it is the first record evaluated, when the

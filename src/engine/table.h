@@ -9,7 +9,11 @@
 // What opening trusts: the header length (at most 32,767) and the descriptors. The
 // record length is recomputed from the fields, and the record count always comes from
 // the file length, so that appends by other programs are seen at once; the stored
-// count is written on append but never read.
+// count is written on append but never read. table_record_count takes the length each
+// time it is asked; table_go reads a record within the count last taken with one read
+// of the file and takes the length again only when the record lies past that count or
+// the file no longer holds all of it, so reading for the screen and for scans costs one
+// system call a record and still sees other programs' appends and truncations.
 //
 // Locks lie far beyond the data: the record lock is one byte at 1,000,000,000 + record
 // number; the append lock, taken while the header is read at open, while the update

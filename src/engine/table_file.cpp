@@ -198,6 +198,7 @@ int open_on_descriptor(const std::string& path, int fd, bool read_only) {
   wa->memo_handle = -1;
   wa->first_index = wa->order = -1;
   wa->compound_files = 0;
+  wa->known_count = -1;
   wa->name = area_blocks.copy_text(slot, kNameBlock, path);
   if (!wa->name) {
     failure_note_errno(ENOMEM);

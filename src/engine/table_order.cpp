@@ -1,7 +1,7 @@
 // Top, bottom and skip in natural or index order. See table_order.h.
 //
-// Natural order reads through table_go, so every move takes the record lock of the
-// record it lands on, as any other read does. Moving out of the table always leaves
+// Natural order reads through table_go, one read of the file per move while the
+// record lies within the count last taken. Moving out of the table always leaves
 // `record` blank: it holds the current record or blanks, never a stale record.
 #include "engine/table_order.h"
 
@@ -85,9 +85,14 @@ Move table_skip(int area, int32_t n) {
     if (rc != kRanOut) return kMoveFailed;
     ran_out = true;
   } else {
+    int64_t target = static_cast<int64_t>(wa->recno) + steps;
+    // Inside the count last taken the read itself tells whether the record is there.
+    if (target >= 1 && target <= wa->known_count) {
+      Move rc = table_go(area, static_cast<int32_t>(target));
+      if (rc != kNoRecord) return rc;
+    }
     int32_t count = table_record_count(area);
     if (count < 0) return kMoveFailed;
-    int64_t target = static_cast<int64_t>(wa->recno) + steps;
     if (target >= 1 && target <= count) return table_go(area, static_cast<int32_t>(target));
     ran_out = true;
   }

@@ -239,7 +239,8 @@ int32_t table_record_count(int area) {
   if (!wa) return -1;
   int64_t length = file_length(wa->handle);
   if (length < 0) return -1;
-  return count_from_length(wa, length);
+  wa->known_count = count_from_length(wa, length);
+  return wa->known_count;
 }
 
 int32_t table_recno(int area) {
@@ -256,20 +257,35 @@ bool table_read_only(int area) {
 Move table_go(int area, int32_t recno) {
   WorkArea* wa = select_area(area);
   if (!wa) return kMoveFailed;
-  int32_t count = table_record_count(area);
-  if (count < 0) return kMoveFailed;
-  if (recno < 1 || recno > count) {
-    // The blank record a new one starts from: blanks, and the empty value of every
-    // binary field.
-    std::memset(wa->record, ' ', wa->record_length);
-    binary_fields_blank(wa, wa->record);
-    return kNoRecord;
+  // Within the count last taken the record is read at once; past it, or when the file
+  // no longer holds the whole record (another program cut it short), the length is
+  // taken again, which is how appends and truncations by other programs are seen.
+  bool counted = false;
+  if (recno > wa->known_count) {
+    if (table_record_count(area) < 0) return kMoveFailed;
+    counted = true;
   }
-  wa->recno = recno;
-  if (file_read_at(wa->handle, record_offset(wa, recno), wa->record, wa->record_length) !=
-      wa->record_length)
-    return kMoveFailed;
-  return kMoved;
+  for (;;) {
+    if (recno < 1 || recno > wa->known_count) {
+      // The blank record a new one starts from: blanks, and the empty value of every
+      // binary field.
+      std::memset(wa->record, ' ', wa->record_length);
+      binary_fields_blank(wa, wa->record);
+      return kNoRecord;
+    }
+    int64_t got = file_read_at(wa->handle, record_offset(wa, recno), wa->record,
+                               wa->record_length);
+    if (got == wa->record_length) {
+      wa->recno = recno;
+      return kMoved;
+    }
+    if (got < 0 || counted) {
+      wa->recno = recno;
+      return kMoveFailed;
+    }
+    if (table_record_count(area) < 0) return kMoveFailed;
+    counted = true;
+  }
 }
 
 WorkArea* table_writable(int area) {
@@ -291,6 +307,8 @@ WorkArea* table_writable(int area) {
 RecordWriteResult table_write_record(int area, int32_t recno) {
   WorkArea* wa = table_writable(area);
   if (!wa) return kRecordNotWritten;
+  // An append numbers its record from the length under the append lock: no count first.
+  if (recno <= 0) return append_record(area, wa);
   int32_t count = table_record_count(area);
   if (count < 0) return kRecordNotWritten;
   if (recno <= 0 || recno > count) return append_record(area, wa);

@@ -14,13 +14,15 @@
 // reads the record it found under its lock (table_go) before showing it. The scan
 // upper-cases each block once and searches it as one text, checking each hit against
 // the field bounds, so a search that finds nothing runs at the speed of a byte search
-// over the file.
+// over the file. Large scans are spread over a few threads; what they find, show and
+// ask is taken block by block in record order, as one thread would.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "base/progress.h"
+#include "engine/record_marks.h"
 
 namespace kovu {
 
@@ -35,6 +37,14 @@ void search_upper_case(unsigned char* bytes, size_t length);
 // the scan. `progress` sees the record number against the table's record count.
 int32_t table_find_text(int area, int32_t first, int32_t last, const std::string& text,
                         int field, const Progress* progress);
+
+// The same test over every record of the table (1 to its count when called), each
+// record that holds the text marked: what a search in another order than record
+// numbers reads first, so that it then only looks the marks up. 0 (also when `text` is
+// empty: nothing marked), -1 on a read failure, -2 when the user stopped it. `marks`
+// covers the records scanned; a record past them (appended meanwhile) was not seen.
+int table_mark_text(int area, const std::string& text, int field, const Progress* progress,
+                    RecordMarks* marks);
 
 // Records per read of the scan (tests use small blocks to cross block edges).
 void engine_set_search_block_records(int32_t records);

@@ -13,6 +13,8 @@
 //   stored record length is never trusted.
 // - `recno` is 0 from open until the first read, positive while a record is current,
 //   -1 after a move past the end.
+// - `known_count` never decides what a read gives: a record is read when the file holds
+//   all of its bytes, whatever the count said.
 // - At most one record lock is held (`locked_record`), plus either the append lock or
 //   the whole-file lock (`lock_state`). Record locks are held only while a record is
 //   written (or while a caller holds one on purpose), never while it is shown.
@@ -81,6 +83,10 @@ struct WorkArea {
   int16_t rewrite_kind;   // the RemovalKind the state tells of
   bool foreign_journal;   // the open found a journal that does not describe it
   uint8_t language_driver;  // header byte 29 as read at open: the code page mark, 0 none
+  // The record count the file length gave when it was last taken (-1 before the first):
+  // reads within it go straight to the file; a read past it, or one the file cuts
+  // short, takes the length again. Only a hint: the file's bytes decide.
+  int32_t known_count;
 };
 
 struct EngineState {

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace kovu {
 
 namespace {
@@ -130,6 +132,7 @@ int file_create_fresh(const std::string& path) {
 
 int file_close(int fd) {
   if (fd < 0) return -1;
+  file_read_ahead(fd, false);
   return ::close(fd) == 0 || errno == EINTR ? 0 : failed(-1);
 }
 
@@ -158,11 +161,135 @@ int64_t transfer_all(Transfer transfer, int fd, int64_t offset, Pointer buffer, 
 }
 }  // namespace
 
+namespace {
+
+// The read-ahead of a descriptor: two windows, so that a walk that leaves its run of
+// pages for one page elsewhere (a tree's upper page) and comes back finds the run
+// still there. Every kMeasure window reads the size is looked at again: halved when
+// the windows served few reads, doubled when they served most of their pages.
+constexpr size_t kFirstWindow = 64 << 10, kLargestWindow = 512 << 10,
+                 kSmallestWindow = 8 << 10;
+constexpr int kMeasure = 8;
+constexpr int kPlainReads = 256;  // plain reads before a window is tried again
+
+struct Window {
+  std::vector<unsigned char> bytes;
+  int64_t start = 0, length = 0;  // what `bytes` holds of the file; length 0 none
+  uint64_t used = 0;              // when it last served, by the descriptor's clock
+};
+
+struct ReadAhead {
+  int fd = -1;
+  size_t size = kFirstWindow;  // 0: plain reads for now
+  Window windows[2];
+  uint64_t clock = 0;
+  int64_t window_reads = 0, served_bytes = 0;  // since the size was last looked at
+  int plain_reads = 0;
+};
+ReadAhead read_aheads[4];
+int read_aheads_on = 0;
+
+ReadAhead* read_ahead_of(int fd) {
+  if (read_aheads_on == 0 || fd < 0) return nullptr;
+  for (ReadAhead& r : read_aheads)
+    if (r.fd == fd) return &r;
+  return nullptr;
+}
+
+void resize_windows(ReadAhead& r) {
+  int64_t read_bytes = r.window_reads * static_cast<int64_t>(r.size);
+  if (r.served_bytes * 8 < read_bytes) r.size /= 2;  // under an eighth used
+  else if (r.served_bytes * 2 >= read_bytes && r.size < kLargestWindow) r.size *= 2;
+  if (r.size < kSmallestWindow) r.size = 0;
+  r.window_reads = r.served_bytes = 0;
+}
+
+// Serves the read from a window, reading one when both miss; false when it is left
+// to a plain read (windows shrank away, or reading one failed).
+bool read_ahead_serve(ReadAhead& r, int64_t offset, unsigned char* out, size_t count,
+                      int64_t* got) {
+  const auto count64 = static_cast<int64_t>(count);
+  Window* hit = nullptr;
+  for (Window& w : r.windows)
+    if (w.length > 0 && offset >= w.start && offset + count64 <= w.start + w.length) hit = &w;
+  if (!hit) {
+    if (r.size == 0) {
+      if (++r.plain_reads < kPlainReads) return false;
+      r.plain_reads = 0;
+      r.size = kSmallestWindow;
+    }
+    if (r.size < 4 * count) return false;
+    hit = r.windows[0].used <= r.windows[1].used ? &r.windows[0] : &r.windows[1];
+    hit->bytes.resize(r.size);
+    int64_t n = transfer_all(::pread, r.fd, offset, hit->bytes.data(), r.size);
+    hit->length = 0;
+    if (n <= 0) return false;
+    hit->start = offset;
+    hit->length = n;
+    if (++r.window_reads >= kMeasure) resize_windows(r);
+  }
+  int64_t available = hit->start + hit->length - offset;
+  int64_t take = count64 < available ? count64 : available;
+  std::memcpy(out, hit->bytes.data() + (offset - hit->start), static_cast<size_t>(take));
+  hit->used = ++r.clock;
+  r.served_bytes += take;
+  *got = take;
+  return true;
+}
+
+}  // namespace
+
+void file_read_ahead(int fd, bool on) {
+  ReadAhead* r = read_ahead_of(fd);
+  if (!on) {
+    if (!r) return;
+    *r = ReadAhead{};
+    --read_aheads_on;
+    return;
+  }
+  if (r || fd < 0) return;
+  for (ReadAhead& free : read_aheads)
+    if (free.fd < 0) {
+      free = ReadAhead{};
+      free.fd = fd;
+      ++read_aheads_on;
+      return;
+    }
+}
+
+void file_read_ahead_drop(int fd) {
+  if (ReadAhead* r = read_ahead_of(fd))
+    for (Window& w : r->windows) w.length = 0;
+}
+
 int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count) {
-  return transfer_all(::pread, fd, offset, static_cast<unsigned char*>(buffer), count);
+  auto* out = static_cast<unsigned char*>(buffer);
+  if (ReadAhead* r = read_ahead_of(fd)) {
+    int64_t got = 0;
+    if (read_ahead_serve(*r, offset, out, count, &got)) return got;
+  }
+  return transfer_all(::pread, fd, offset, out, count);
+}
+
+int64_t file_read_at_quietly(int fd, int64_t offset, void* buffer, size_t count, int* error) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      *error = errno;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
 }
 
 int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count) {
+  file_read_ahead_drop(fd);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   int64_t torn = 0;
   if (injected_fault(fd, offset + static_cast<int64_t>(count),
@@ -174,6 +301,7 @@ int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count) 
 }
 
 int file_truncate(int fd, int64_t length) {
+  file_read_ahead_drop(fd);
   if (injected_fault(fd, length)) return failed(-1);
   int rc;
   do {

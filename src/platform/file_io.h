@@ -36,8 +36,23 @@ int64_t file_length(int fd);
 // return the number of bytes moved (less than asked only at end of file or on error).
 int64_t file_read_at(int fd, int64_t offset, void* buffer, size_t count);
 int64_t file_write_at(int fd, int64_t offset, const void* buffer, size_t count);
+// The same read for a worker thread (platform/parallel_pieces.h): nothing noted and no
+// read-ahead; on failure -1 and *error the errno, for the calling thread to note.
+int64_t file_read_at_quietly(int fd, int64_t offset, void* buffer, size_t count, int* error);
 int file_truncate(int fd, int64_t length);
 int file_sync(int fd);
+
+// Read-ahead for a walk that reads a file's small pages mostly in file order (an
+// index's leaves): while on for a descriptor, a read is served from a window read at
+// once from the offset of the first read it missed. The window grows while its pages
+// are used and shrinks to nothing while they are not, so a walk that jumps about reads
+// as without it. Nothing stale is ever served: the window goes with every write or
+// truncation of the descriptor, and with every unlock of a region of it, after which
+// another program may change the file. At most four descriptors at once; off again
+// before the descriptor is closed.
+void file_read_ahead(int fd, bool on);
+// Forgets the descriptor's window (its file may change under it now).
+void file_read_ahead_drop(int fd);
 
 int file_delete(const std::string& path);
 int file_rename(const std::string& from, const std::string& to);

@@ -3,6 +3,7 @@
 #include "platform/file_lock.h"
 
 #include "platform/failure_reason.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,12 +20,6 @@ bool ofd_unsupported = false;
 
 bool not_available(int error) {
   return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP;
-}
-
-short lock_type_for(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) return F_RDLCK;
-  return F_WRLCK;
 }
 
 // One non-blocking attempt.
@@ -80,10 +75,17 @@ int64_t monotonic_ms() {
 
 LockResult platform_lock(int fd, int64_t offset, int64_t length, bool wait,
                          LockWaitCheck check, void* context) {
-  short type = lock_type_for(fd);
+  // A write lock first: a descriptor opened read-only cannot hold one and is told at
+  // once (EBADF), before any conflict is looked at; it takes a read lock instead. So a
+  // lock costs one call, not a look at the descriptor's mode and then the lock.
+  short type = F_WRLCK;
   int64_t started = -1;
   for (;;) {
     Attempt rc = try_once(fd, type, offset, length);
+    if (rc == kAttemptError && errno == EBADF && type == F_WRLCK) {
+      type = F_RDLCK;
+      continue;
+    }
     if (rc == kTaken || rc == kNoLocking) return kLockGranted;
     if (rc == kAttemptError) {
       failure_note_errno(errno);
@@ -108,6 +110,9 @@ LockResult platform_try_lock(int fd, int64_t offset, int64_t length, bool write)
 }
 
 int platform_unlock(int fd, int64_t offset, int64_t length) {
+  // Once the region is free another program may change the file: nothing read ahead
+  // of it is trusted.
+  file_read_ahead_drop(fd);
   Attempt rc = try_once(fd, F_UNLCK, offset, length);
   return (rc == kTaken || rc == kNoLocking) ? 0 : -1;
 }

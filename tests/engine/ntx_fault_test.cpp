@@ -172,6 +172,19 @@ std::vector<std::vector<std::string>> appended(const std::vector<std::string>& b
   return out;
 }
 
+// The states the helper's `edits` pass through (see ntx_fault_helper.cpp).
+std::vector<std::vector<std::string>> edited(const std::vector<std::string>& before, int count) {
+  std::vector<std::vector<std::string>> out{before};
+  std::vector<std::string> now = before;
+  const int records = static_cast<int>(before.size());
+  for (int i = 0; i < count; ++i) {
+    now[static_cast<size_t>((i * 397) % records)] =
+        record_of(' ', "N" + std::to_string(100000 + (i * 30011) % 99991) + "E");
+    out.push_back(now);
+  }
+  return out;
+}
+
 std::vector<std::vector<std::string>> changed(const std::vector<std::string>& before, int recno,
                                               const std::string& record) {
   std::vector<std::string> after = before;
@@ -307,6 +320,10 @@ std::vector<Operation> operations() {
        [](const auto& b) { return appended(b, "A", 12); }},
       {"an edit that moves a key", 300, "NAME", name_key, {"edit", "1", "ZZZZZZ"},
        [](const auto& b) { return changed(b, 1, record_of(' ', "ZZZZZZ")); }},
+      // Every page cached before the first edit: each edit's key moves from one leaf to
+      // another in the cache, and its pages and the header are written at its end.
+      {"edits over a cached tree", 1500, "NAME", name_key, {"edits", "6"},
+       [](const auto& b) { return edited(b, 6); }},
       {"a delete flag under a key of the flag", 120, "DEL()+NAME", flag_and_name_key,
        {"flag", "7"}, [](const auto& b) { return changed(b, 7, record_of('*', b[6].substr(1))); }},
       {"a delete flag under a key of the name", 120, "NAME", name_key, {"flag", "7"},

@@ -473,6 +473,44 @@ TEST_F(NtxIndex, SpilledRunsMergeToTheSameFile) {
   EXPECT_EQ(listing.find("D3"), std::string::npos) << listing;
 }
 
+// Keys that share long beginnings are sorted a few bytes at a time: every kind of
+// difference must come out in unsigned byte order, equal keys in record order, in one
+// run and in spilled runs alike.
+TEST_F(NtxIndex, KeysSharingLongBeginningsBuildInKeyThenRecordOrder) {
+  std::vector<std::string> names;
+  const std::string title = "customer number ";  // 16 bytes, two whole steps alike
+  for (int i = 0; i < 3000; ++i) {
+    switch (i % 6) {
+      case 0: names.push_back(title + std::to_string((i * 7919) % 997)); break;      // at byte 16+
+      case 1: names.push_back(title.substr(0, 9) + std::to_string(i % 89)); break;  // at byte 9
+      case 2: names.push_back(title + "1234" + static_cast<char>('A' + i % 3)); break;  // the last byte
+      case 3: names.push_back(title + "\xe4" + std::to_string(i % 5)); break;        // a byte past 0x7F
+      case 4: names.push_back(title.substr(0, 7)); break;                           // blanks after byte 7
+      default: names.push_back(std::to_string(i % 50)); break;                      // at byte 0
+    }
+  }
+  const int width = 21;  // not a whole number of 8-byte steps
+  int area = table_with_names(names, width);
+  std::vector<testing::NtxEntryCopy> expected;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string key = names[i].substr(0, width);
+    key.resize(width, ' ');
+    expected.push_back({key, static_cast<int32_t>(i + 1)});
+  }
+  std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+    int c = std::memcmp(a.key.data(), b.key.data(), a.key.size());
+    return c != 0 ? c < 0 : a.recno < b.recno;
+  });
+  for (size_t budget : {kNtxDefaultSortBudget, size_t{4096}}) {
+    SCOPED_TRACE("sort budget " + std::to_string(budget));
+    ntx_set_sort_budget(budget);
+    ASSERT_GE(build(area, "NAME", false, "long.ntx"), 0);
+    auto report = check("long.ntx");
+    ASSERT_TRUE(report.valid) << report.problem;
+    EXPECT_TRUE(report.entries == expected);
+  }
+}
+
 TEST_F(NtxIndex, TheIndexLockIsRefusedWithoutWaitingWhileAnotherHoldsIt) {
   int area = table_with_names({"A", "B"});
   int h = build(area, "NAME");

@@ -238,6 +238,19 @@ TEST_F(NtxRebuild, EveryKindOfDamageIsRefusedWhenOpenedAndMendedByARebuild) {
     table_select(area);
     h = ntx_open(index);
     EXPECT_GE(h, 0) << "the rebuilt index opens: " << failure_reason();
+    // F6 opens the same damaged file by its samples alone, and its rebuild mends it too.
+    engine_shutdown();
+    testing::write_file(index, bytes);
+    area = table_open(table);
+    ASSERT_GE(area, 0);
+    h = ntx_open_to_rebuild(index, &problem);
+    ASSERT_GE(h, 0) << failure_reason();
+    EXPECT_NE(problem, kNtxForeign);
+    EXPECT_EQ(table_area(area)->order, -1) << "it orders nothing until rebuilt";
+    ASSERT_EQ(ntx_reindex(h), 0) << failure_reason();
+    table_unlock(area, -1);
+    EXPECT_EQ(ntx_damage(h), kNtxSound);
+    expect_right();
   }
 }
 

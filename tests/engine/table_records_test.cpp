@@ -11,6 +11,7 @@
 
 #include "base/bell.h"
 #include "engine/table.h"
+#include "engine/table_order.h"
 #include "platform/clock.h"
 #include "support/table_files.h"
 #include "support/temp_dir.h"
@@ -68,6 +69,57 @@ TEST_F(TableRecordsTest, GoOutsideTheTableBlanksAndKeepsThePosition) {
   }
   EXPECT_EQ(table_go(-1, 1), -1);
   EXPECT_EQ(table_go(7, 1), -1);
+}
+
+// Reads go to the file without taking its length each time; what another program
+// appends or cuts away is still what the next read finds: past the count read before,
+// the length is taken again, and a record the file no longer holds whole is no record.
+TEST_F(TableRecordsTest, ReadsSeeAnotherProgramsAppendsAndTruncations) {
+  file = make_table("t.dbf", {field_spec("KEY", 'C', 10), field_spec("COPY", 'C', 10)},
+                    {" first     first", " second    second"});
+  int area = table_open(file);
+  ASSERT_GE(area, 0);
+  ASSERT_EQ(table_go(area, 2), kMoved);
+  EXPECT_EQ(table_go(area, 3), kNoRecord);
+
+  testing::Child appender({testing::helper_path("table_appender"), file, "7", "3"});
+  ASSERT_EQ(appender.read_line(), "ready");
+  appender.close_input();
+  ASSERT_EQ(appender.read_line(), "appended 0");
+  ASSERT_EQ(appender.wait(), 0);
+  struct Read { int32_t recno; Move result; const char* key; };
+  const Read after_append[] = {{5, kMoved, "P07R00003"}, {3, kMoved, "P07R00001"},
+                               {6, kNoRecord, nullptr}};
+  for (const Read& r : after_append) {
+    SCOPED_TRACE(r.recno);
+    ASSERT_EQ(table_go(area, r.recno), r.result);
+    if (r.key) EXPECT_EQ(record_text(area).substr(1, 9), r.key);
+  }
+  ASSERT_EQ(table_go(area, 2), kMoved);
+  ASSERT_EQ(table_skip(area, 2), kMoved);
+  EXPECT_EQ(record_text(area).substr(1, 9), "P07R00002");
+
+  // Cut inside record 4: records 4 and 5 are gone, 3 is whole.
+  const WorkArea* wa = table_area(area);
+  ASSERT_EQ(truncate(file.c_str(), wa->header_length + 3 * wa->record_length + 5), 0);
+  const Read after_cut[] = {{5, kNoRecord, nullptr}, {4, kNoRecord, nullptr},
+                            {3, kMoved, "P07R00001"}};
+  ASSERT_EQ(table_go(area, 2), kMoved);
+  for (const Read& r : after_cut) {
+    SCOPED_TRACE(r.recno);
+    ASSERT_EQ(table_go(area, r.recno), r.result);
+    if (r.key) {
+      EXPECT_EQ(record_text(area).substr(1, 9), r.key);
+    } else {
+      EXPECT_EQ(record_text(area), std::string(21, ' '));
+      EXPECT_EQ(table_recno(area), 2) << "a read that finds nothing keeps the position";
+    }
+  }
+  EXPECT_EQ(table_skip(area, 1), kPastEnd);
+  ASSERT_EQ(table_go(area, 3), kMoved);
+  ASSERT_EQ(truncate(file.c_str(), wa->header_length + 2 * wa->record_length), 0);
+  EXPECT_EQ(table_skip(area, -1), kMoved) << "from a record cut away, one back is still there";
+  EXPECT_EQ(table_recno(area), 2);
 }
 
 TEST_F(TableRecordsTest, AppendsWithZeroAndCountPlusOne) {

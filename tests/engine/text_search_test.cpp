@@ -2,6 +2,8 @@
 // the first 999 characters), ranges, block edges, and stopping.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine/table.h"
 #include "engine/text_search.h"
 #include "support/table_files.h"
@@ -120,6 +122,46 @@ TEST_F(TextSearchTest, ProgressFollowsTheRecordNumberAndCanStop) {
   seen = Seen{};
   seen.stop_at = 2;
   EXPECT_EQ(table_find_text(area, 1, 10, "X", kSearchAllFields, &progress), -2);
+}
+
+// Over many blocks the scan is spread over threads: the record found, the records
+// marked, what the bar is shown and when Esc is asked are those of a scan block by block.
+TEST_F(TextSearchTest, ManyBlocksGiveWhatOneThreadGives) {
+  std::vector<std::string> records;
+  for (int i = 1; i <= 3000; ++i) {
+    const char* name = i % 331 == 0 ? "  qQq " : i % 97 == 0 ? "    QQ" : "      ";
+    records.push_back(rec(name, "     ", i % 97 == 0 ? "Q   " : "    ", i % 5 == 0));
+  }
+  int area = open(records);
+  std::vector<int32_t> expected_marks;
+  for (int i = 331; i <= 3000; i += 331) expected_marks.push_back(i);
+  for (int per_block : {1, 5, 64, 3000}) {
+    SCOPED_TRACE(per_block);
+    engine_set_search_block_records(per_block);
+    for (auto [first, last, found] : {std::tuple{1, 3000, 331}, std::tuple{332, 3000, 662},
+                                      std::tuple{2980, 3000, 0},
+                                      std::tuple{1, 330, 0}}) {
+      EXPECT_EQ(table_find_text(area, first, last, "QQQ", kSearchAllFields, nullptr), found)
+          << first << ".." << last;
+    }
+    RecordMarks marks;
+    ASSERT_EQ(table_mark_text(area, "QQQ", kSearchAllFields, nullptr, &marks), 0);
+    std::vector<int32_t> marked;
+    for (int32_t r = 1; r <= 3000; ++r)
+      if (marks.has(r)) marked.push_back(r);
+    EXPECT_EQ(marked, expected_marks);
+  }
+  engine_set_search_block_records(5);
+  struct Seen {
+    std::vector<int64_t> done;
+    int asked = 0;
+  } seen;
+  Progress progress;
+  progress.context = &seen;
+  progress.show = [](void* c, int64_t done, int64_t) { static_cast<Seen*>(c)->done.push_back(done); };
+  progress.stop_requested = [](void* c) { return ++static_cast<Seen*>(c)->asked == 3; };
+  EXPECT_EQ(table_find_text(area, 1, 3000, "NOWHERE", kSearchAllFields, &progress), -2);
+  EXPECT_EQ(seen.done, (std::vector<int64_t>{0, 5, 10, 15}));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 //     operations:
 //       append <name> [count]      appends count records (1) named <name>, <name>1, ...
 //       edit <recno> <name>        renames record recno
+//       edits <count>              walks the whole index first (every page cached), then
+//                                  renames `count` records spread over the table to
+//                                  names spread over the tree (edited_name)
 //       flag <recno>               turns record recno's delete flag over
 //       reindex                    rebuilds the index (with a small sort budget, so
 //                                  the sorted runs spill to their work file)
@@ -29,6 +32,11 @@
 using namespace kovu;
 
 namespace {
+
+// The record the i-th of the edits renames, and its new name (between the names the
+// tests give their records, so that the key moves to another leaf).
+int32_t edited_recno(int i, int32_t records) { return 1 + (i * 397) % records; }
+std::string edited_name(int i) { return "N" + std::to_string(100000 + (i * 30011) % 99991) + "E"; }
 
 int set_name(int area, const std::string& name) {
   WorkArea* wa = table_area(area);
@@ -74,6 +82,22 @@ int main(int argc, char** argv) {
     if (table_go(area, recno) != 0) return 3;
     set_name(area, argv[7]);
     result = table_write_record(area, recno);
+  } else if (operation == "edits" && argc >= 7) {
+    int count = std::atoi(argv[6]);
+    // The walk reads every page into the cache (reads are no changes): the edits then
+    // change cached pages only, each record's pages written together at its end.
+    if (ntx_top(handle) == kMoved)
+      while (ntx_skip(handle, 1) == 1) {
+      }
+    ntx_flush(handle);
+    int32_t records = table_record_count(area);
+    for (int i = 0; i < count && result >= 0; ++i) {
+      int32_t recno = edited_recno(i, records);
+      if (table_go(area, recno) != 0) return 3;
+      set_name(area, edited_name(i));
+      result = table_write_record(area, recno);
+      if (result >= 0) ++done;
+    }
   } else if (operation == "flag" && argc >= 7) {
     int32_t recno = std::atoi(argv[6]);
     if (table_go(area, recno) != 0) return 3;

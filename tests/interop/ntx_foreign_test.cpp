@@ -62,17 +62,19 @@ class NtxForeign : public ::testing::Test {
     return dir.file(file);
   }
 
-  // Both ways of opening refuse the file as foreign, with `reason`, and leave it as it
-  // was with nothing beside it.
+  // Every way of opening (for use, for the rebuild of a damaged file, for F6's rebuild
+  // that reads only samples) refuses the file as foreign, with `reason`, and leaves it
+  // as it was with nothing beside it.
   void expect_refused(const std::string& file, const std::string& reason) {
     SCOPED_TRACE(file);
     std::string path = dir.file(file);
     auto before = testing::read_file(path);
-    for (bool for_rebuild : {false, true}) {
+    using Open = int (*)(const std::string&, NtxOpenProblem*);
+    for (Open open : {Open(ntx_open), Open(ntx_open_for_rebuild), Open(ntx_open_to_rebuild)}) {
       table_select(area);
       failure_clear();
       NtxOpenProblem problem = kNtxOpened;
-      int h = for_rebuild ? ntx_open_for_rebuild(path, &problem) : ntx_open(path, &problem);
+      int h = open(path, &problem);
       EXPECT_LT(h, 0);
       EXPECT_EQ(problem, kNtxForeign);
       EXPECT_EQ(failure_reason(), reason);

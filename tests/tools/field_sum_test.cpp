@@ -132,6 +132,59 @@ TEST_F(FieldSumTest, TextsThatAreNotPlainAreAddedAsTheirNumber) {
   }
 }
 
+// Over many blocks the sum is spread over threads: the total, to the last bit of the
+// values that are not plain (whose sum depends on the order they are added in), is the
+// one a single block read in one go gives, and so is what Esc leaves.
+TEST_F(FieldSumTest, ATotalOverManyBlocksIsTheOneOfASingleBlock) {
+  std::string path = dir.file("many.dbf");
+  TableSpec spec;
+  spec.fields = {field("V", 'N', 12, 2)};
+  spec.records = 3000;
+  spec.value = [](int r, int) -> std::string {
+    static const char* const odd[] = {"  1.5E+16   ", "   0.1E0    ", "   1.005    ", "  -3.3E-3   "};
+    if (r % 7 == 3) return odd[(r / 7) % 4];
+    char text[16];
+    std::snprintf(text, sizeof text, "%12.2f", (r % 1000) * 1.25 - 300);
+    return text;
+  };
+  ASSERT_EQ(make_table(path, spec), 0);
+  int area = table_open(path);
+  ASSERT_GE(area, 0);
+  engine_set_sum_block_records(1000000);
+  FieldSum whole;
+  ASSERT_EQ(table_sum_field(area, 0, nullptr, &whole), kSumDone);
+  ASSERT_TRUE(whole.any_inexact);
+  for (int32_t per_block : {7, 64, 999}) {
+    SCOPED_TRACE(per_block);
+    engine_set_sum_block_records(per_block);
+    FieldSum parts;
+    ASSERT_EQ(table_sum_field(area, 0, nullptr, &parts), kSumDone);
+    EXPECT_TRUE(parts.exact == whole.exact);
+    EXPECT_EQ(parts.inexact, whole.inexact);
+    EXPECT_EQ(parts.records, 3000);
+    EXPECT_EQ(field_sum_text(parts), field_sum_text(whole));
+  }
+  // Stopped at the third question: the first three blocks added, as one thread would.
+  engine_set_sum_block_records(7);
+  struct Asked {
+    int times = 0;
+    int64_t last_shown = 0;
+  } asked;
+  Progress progress;
+  progress.context = &asked;
+  progress.show = [](void* c, int64_t done, int64_t) {
+    auto* a = static_cast<Asked*>(c);
+    EXPECT_GE(done, a->last_shown);
+    a->last_shown = done;
+  };
+  progress.stop_requested = [](void* c) { return ++static_cast<Asked*>(c)->times == 3; };
+  FieldSum stopped;
+  EXPECT_EQ(table_sum_field(area, 0, &progress, &stopped), kSumStopped);
+  EXPECT_EQ(stopped.records, 21);
+  EXPECT_EQ(asked.last_shown, 21);
+  table_close(area);
+}
+
 struct Recorder {
   std::vector<int64_t> shown;
   int asked = 0;
