@@ -11,6 +11,11 @@
 // order, with an NTX index in charge and with a CDX tag in charge; the time of one pair
 // is the loop's time with the keys less its time without them. The run ends with the
 // ratio of each index to record order: the aim is 2 or less.
+//
+// And one Del key press on the main screen over 1,000,000 records with a CDX tag FOR
+// .NOT. DELETED() in charge: the record leaves the tag and the screen shows the tag's
+// entries, so the press costs the key update and whatever the entry count takes after
+// this program's own change.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -18,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,8 +48,8 @@ using namespace kovu;
 constexpr int kRecords = 200000;
 constexpr int kRows = 20;
 
-enum Kind { kNoIndex = 0, kNtx = 1, kCdx = 2 };
-const char* const kKindNames[] = {"record order", "NTX", "CDX tag"};
+enum Kind { kNoIndex = 0, kNtx = 1, kCdx = 2, kCdxForNotDeleted = 3 };
+const char* const kKindNames[] = {"record order", "NTX", "CDX tag", "CDX tag FOR .NOT. DELETED()"};
 
 // A table of `records` records whose key field K runs in an order unlike the record
 // order (r * 7919 modulo the count, 7919 being prime), made once.
@@ -94,6 +100,18 @@ void open_cdx(const std::string& table) {
   int file = stat(index.c_str(), &st) == 0
                  ? cdx_open(index)
                  : cdx_create(index, {{"K", "K", "", false, false}}, true);
+  if (file < 0) std::abort();
+  order_select(order_of_cdx_tag(cdx_tag(file, 0)));
+}
+
+// Opens a CDX beside the table with one tag on K FOR .NOT. DELETED() (built the first
+// time) and puts the tag in charge.
+void open_cdx_for_not_deleted(const std::string& table) {
+  const std::string index = table.substr(0, table.size() - 4) + "-live.cdx";
+  struct stat st {};
+  int file = stat(index.c_str(), &st) == 0
+                 ? cdx_open(index)
+                 : cdx_create(index, {{"LIVE", "K", ".NOT. DELETED()", false, false}}, true);
   if (file < 0) std::abort();
   order_select(order_of_cdx_tag(cdx_tag(file, 0)));
 }
@@ -172,12 +190,13 @@ void feed() {
 }
 
 // Seconds for the main loop over the table with the index of `kind` in charge, given
-// `pairs` pairs of Ctrl-PgDn and Ctrl-PgUp and then F10.
-double loop_seconds(const std::string& path, Kind kind, int pairs) {
+// `pairs` pairs of `first` and `second` and then F10.
+double loop_seconds(const std::string& path, Kind kind, int pairs, uint16_t first = kKeyCtrlPgDn,
+                    uint16_t second = kKeyCtrlPgUp) {
   script.clear();
   for (int i = 0; i < pairs; ++i) {
-    script.push_back(kKeyCtrlPgDn);
-    script.push_back(kKeyCtrlPgUp);
+    script.push_back(first);
+    script.push_back(second);
   }
   script.push_back(kKeyF10);
   script_at = 0;
@@ -186,6 +205,7 @@ double loop_seconds(const std::string& path, Kind kind, int pairs) {
   table_path = path;
   if (kind == kNtx) open_ntx(path);
   if (kind == kCdx) open_cdx(path);
+  if (kind == kCdxForNotDeleted) open_cdx_for_not_deleted(path);
   table_unlock(current_area, -1);
   ordered_positions_forget();
   filter_off();
@@ -238,6 +258,40 @@ void main_screen_arguments(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_CtrlPgDnAndBackOnTheMainScreen)
     ->Apply(main_screen_arguments)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One Del press on the first row: the marked record leaves the tag and the next one
+// comes up under the cursor for the next press. The loop's time with 2 x kPairs
+// presses less its time without them.
+void BM_DelKeyPressWithForNotDeletedTag(benchmark::State& state) {
+  // The presses mark records as they come (the view moves on when one leaves the tag):
+  // they work on a fresh copy of the table, its tag built anew.
+  const std::string path = "/tmp/kovu-del-press-bench.dbf";
+  std::filesystem::copy_file(keyed_table(1000000), path,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove("/tmp/kovu-del-press-bench-live.cdx");
+  display_open_headless(25, 80);
+  kit_init(5, 4);
+  screen_facts_update();
+  record_view = 0;
+  date_display_format = "MMM/DD/YY";
+  constexpr int kPairs = 50;
+  loop_seconds(path, kCdxForNotDeleted, 1, kKeyDel, kKeyDel);  // the tag built, all cached
+  double best = 1e9;
+  for (auto _ : state) {
+    double with_keys = loop_seconds(path, kCdxForNotDeleted, kPairs, kKeyDel, kKeyDel);
+    double without = loop_seconds(path, kCdxForNotDeleted, 0);
+    double press = (with_keys - without) / (2 * kPairs);
+    if (press < 0) press = 0;
+    state.SetIterationTime(press);
+    if (press < best) best = press;
+  }
+  state.SetLabel("1000000 records, CDX tag FOR .NOT. DELETED()");
+  state.counters["ms_per_press"] = best * 1000;
+}
+BENCHMARK(BM_DelKeyPressWithForNotDeletedTag)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

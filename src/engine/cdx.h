@@ -147,6 +147,16 @@ Seek cdx_position_on_record(int tag, int32_t recno);
 int cdx_add_key(int tag, const unsigned char* key, int32_t recno);
 // 0 removed; 1 no such entry; -1 error.
 int cdx_remove_key(int tag, const unsigned char* key, int32_t recno);
+// How many entries the tag holds, under the file's lock (kept held: cdx_flush lets it
+// go). Counted by walking the tag once; then kept by the entries this program's own
+// key changes add and remove, so that a tag with a FOR condition or a unique key is
+// not walked again after each record write. Counted afresh after another program's
+// change, a failed key change, a rebuild, a reload or a file set aside. -1 on a read
+// failure.
+int32_t cdx_entry_count(int tag);
+// Forgets the remembered entry counts of every tag of the file: the next
+// cdx_entry_count walks.
+void cdx_forget_entry_counts(int file);
 // The encoded key of the area's current `record` (key-length bytes into out) and
 // whether the record belongs in the tag (its FOR condition). 0, or -1 when an
 // expression fails or gives another type.

@@ -574,6 +574,7 @@ int cdx_reindex(int file) {
   }
   std::vector<Prepared> tags;
   if (prepare(area, specs, tags) != 0) return -1;
+  cdx_forget_entry_counts(file);
   cdx_flush(file);
   std::string path = cdx_file(file)->name;
   int remembered = engine().selected_area;

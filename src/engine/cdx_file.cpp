@@ -398,6 +398,7 @@ int cdx_open(const std::string& name) {
 int cdx_reload(int file) {
   CdxFile* f = cdx_file(file);
   if (!f) return -1;
+  cdx_forget_entry_counts(file);
   std::vector<int> reuse = f->state->tags;
   if (f->state->directory >= 0) cdx_free_tag_slot(f->state->directory);
   f = cdx_file(file);
@@ -488,6 +489,7 @@ LockResult cdx_lock(int file, bool wait) {
     for (size_t i = 0; i < s->tags.size(); ++i) {
       CdxTag* t = cdx_tag_raw(s->tags[i]);
       cdx_cursor_forget(t);
+      t->cursor->entries = -1;
       std::memcpy(t->cursor->header, tag_heads[i].data(), kCdxPageSize);
     }
     if (s->directory >= 0) cdx_cursor_forget(cdx_tag_raw(s->directory));
@@ -509,6 +511,12 @@ int cdx_flush(int file) {
   f->locked = false;
   f->changed = false;
   return rc;
+}
+
+void cdx_forget_entry_counts(int file) {
+  CdxFile* f = cdx_file(file);
+  if (!f) return;
+  for (int tag : f->state->tags) cdx_tag_raw(tag)->cursor->entries = -1;
 }
 
 int cdx_tag_count(int file) {

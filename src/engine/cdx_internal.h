@@ -12,6 +12,11 @@
 //   last read under the lock or written by this program.
 // - A cursor's path is only trusted while `valid`; otherwise the cursor knows the entry
 //   it rested on (`key`, `recno`) and finds it again before it moves.
+// - A cursor's `entries`, when known, is the number of entries in the tag's tree: it
+//   is trusted only as long as the page cache is (dropped with it when another
+//   program's change is seen), moves by one with each entry this program adds or
+//   removes, and is forgotten after a change that failed part-way, a rebuild, a reload
+//   and a file set aside.
 #pragma once
 
 #include <array>
@@ -58,6 +63,10 @@ struct CdxCursor {
   unsigned char header[kCdxPageSize] = {};  // the tag header's first half
   std::string expression;         // the key and FOR expressions as the header holds them
   std::string filter;
+  // How many entries the tag holds: counted by a walk, then kept by this program's own
+  // key changes (cdx_add_key, cdx_remove_key) while nobody else changes the file; -1
+  // when not known (see cdx_entry_count).
+  int32_t entries = -1;
 };
 
 constexpr size_t kCdxCacheLimit = 4096;

@@ -1,6 +1,7 @@
 // One tag's B+ tree: descending to a key, walking leaf to leaf, seeking, and adding
 // and removing entries with the splits, removals of emptied nodes and root changes
-// they bring.
+// they bring; and the count of its entries, walked once and then moved by each entry
+// this program adds or removes.
 //
 // Invariants kept by every change (and checked by every read):
 // - Entries ascend in the tag's order (keys in its direction, equal keys by record
@@ -17,9 +18,11 @@
 //   attribute and the tag header (the root pointer) comes last. A removal writes the
 //   parent first, then the neighbours' links past the removed node, then frees it.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
+#include "base/dcheck.h"
 #include "engine/cdx_internal.h"
 #include "platform/failure_reason.h"
 
@@ -643,7 +646,26 @@ Seek cdx_position_on_record(int tag, int32_t recno) {
   return rc == kSeekFound && included ? kSeekFound : kSeekNoEntry;
 }
 
-int cdx_add_key(int tag, const unsigned char* key, int32_t recno) {
+namespace {
+
+// Keeps the tag's remembered entry count after a key change with result `rc`: `step`
+// more entries when an entry was added or removed (rc 0), none when the change found
+// nothing to do, and unknown after a failure, which may have stopped part-way.
+int keep_count(int tag, int rc, int step) {
+  CdxTag* t = cdx_tag_record(tag);
+  if (!t) return rc;
+  int32_t& entries = t->cursor->entries;
+  if (rc < 0) {
+    entries = -1;
+  } else if (rc == 0 && entries >= 0) {
+    // An entry removed was there: the count held it.
+    KOVU_DCHECK(step > 0 || entries > 0);
+    entries += step;
+  }
+  return rc;
+}
+
+int add_key(int tag, const unsigned char* key, int32_t recno) {
   CdxTag* t = cdx_tag_record(tag);
   if (prepare(t) != 0 || !key || recno <= 0) return -1;
   const int length = t->key_length;
@@ -665,7 +687,7 @@ int cdx_add_key(int tag, const unsigned char* key, int32_t recno) {
   return rc == 0 ? 0 : -1;
 }
 
-int cdx_remove_key(int tag, const unsigned char* key, int32_t recno) {
+int remove_key(int tag, const unsigned char* key, int32_t recno) {
   CdxTag* t = cdx_tag_record(tag);
   if (prepare(t) != 0 || !key) return -1;
   Seek found = cdx_find_entry(tag, key, t->key_length, recno);
@@ -681,6 +703,35 @@ int cdx_remove_key(int tag, const unsigned char* key, int32_t recno) {
   int rc = change.settle(static_cast<int>(c.path.size()) - 1);
   after_change(t, key, static_cast<uint32_t>(recno));
   return rc == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int cdx_add_key(int tag, const unsigned char* key, int32_t recno) {
+  return keep_count(tag, add_key(tag, key, recno), 1);
+}
+
+int cdx_remove_key(int tag, const unsigned char* key, int32_t recno) {
+  return keep_count(tag, remove_key(tag, key, recno), -1);
+}
+
+int32_t cdx_entry_count(int tag) {
+  CdxTag* t = cdx_tag_record(tag);
+  if (prepare(t) != 0) return -1;
+  // The lock saw whether another program changed the file (the count forgotten then).
+  if (t->cursor->entries >= 0) return t->cursor->entries;
+  int32_t count = -1;
+  Move rc = cdx_top(tag);
+  if (rc == kPastEnd) {
+    count = 0;
+  } else if (rc == kMoved) {
+    int32_t moved = cdx_skip(tag, INT32_MAX);
+    // Running off the end counts the entries passed, the first one not among them.
+    if (moved >= 0) count = moved + 1;
+  }
+  t = cdx_tag_record(tag);
+  if (t) t->cursor->entries = count;
+  return count;
 }
 
 }  // namespace kovu

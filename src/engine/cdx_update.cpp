@@ -93,6 +93,7 @@ void cdx_mark_damaged(int file, const std::string& reason) {
     s->damage_reason = reason;
   }
   s->updating = false;
+  cdx_forget_entry_counts(file);
   if (s->marker.fd >= 0) marker_set(s->marker, true);
   failure_note(reason);
 }

@@ -118,6 +118,8 @@ int commit_keys(int area) {
 void abort_keys(int area) {
   if (has_ntx(area) && ntx_hooks.abort_keys) ntx_hooks.abort_keys(area);
   if (pending.area == area) pending = PendingWrite{};
+  // The tags' counts are counted afresh rather than trusted after a write that failed.
+  for (int file : cdx_of(area)) cdx_forget_entry_counts(file);
   end_updates(area);
 }
 

@@ -1,7 +1,6 @@
 // The controlling order over NTX indexes and CDX tags. See index_order.h.
 #include "engine/index_order.h"
 
-#include <climits>
 #include <vector>
 
 #include "engine/cdx_internal.h"
@@ -165,34 +164,13 @@ int32_t order_entry_count(int order) {
   int tag = tag_of(order);
   CdxTag* t = cdx_tag_record(tag);
   if (!t || (!t->unique && !t->for_code)) return -1;
-  struct Counted {
-    int order = -1;
-    uint64_t device = 0, inode = 0;
-    uint32_t version = 0;
-    int64_t length = 0;
-    int32_t count = -1;
-  };
-  static Counted counted;
-  Counted now;
-  now.order = order;
-  if (!order_version(order, &now.device, &now.inode, &now.version, true)) return -1;
-  now.length = cdx_file(file_of(tag))->state->file_length;
-  if (counted.count >= 0 && counted.order == now.order && counted.device == now.device &&
-      counted.inode == now.inode && counted.version == now.version && counted.length == now.length) {
-    order_flush(order);
-    return counted.count;
-  }
-  Move rc = order_top(order);
-  if (rc == kPastEnd) {
-    now.count = 0;
-  } else if (rc == kMoved) {
-    int32_t moved = order_skip(order, INT32_MAX);
-    // Running off the end counts the entries passed, the first one not among them.
-    now.count = moved < 0 ? -1 : moved + 1;
-  }
-  order_flush(order);
-  counted = now;
-  return now.count;
+  // The tag keeps its count across this program's own key changes (cdx_entry_count):
+  // a walk only when the count is not known. A lock held before stays held.
+  const int file = t->file;
+  const bool held = cdx_file(file)->locked;
+  int32_t count = cdx_entry_count(tag);
+  if (!held) cdx_flush(file);
+  return count;
 }
 
 void order_select(int order) {

@@ -52,7 +52,8 @@ int order_flush(int order);
 bool order_version(int order, uint64_t* device, uint64_t* inode, uint32_t* version,
                    bool keep_locked = false);
 // How many entries the order holds when that can differ from the record count (a CDX
-// tag with a FOR condition or a unique one): counted once per state of the file.
+// tag with a FOR condition or a unique one): counted by a walk once, then kept by this
+// program's own key changes until another program changes the file (cdx_entry_count).
 // -1 when every record has an entry (the record count tells), or on a read failure.
 int32_t order_entry_count(int order);
 // Selects the order of the current area: -1 for record-number order. The previous one
