@@ -596,14 +596,24 @@ Seek cdx_find_entry(int tag, const unsigned char* key, int length, int32_t recno
   return equal ? kSeekOtherRecords : kSeekGreater;
 }
 
-bool cdx_entry(int tag, const unsigned char** key, int32_t* recno) {
-  CdxTag* t = cdx_tag_record(tag);
-  if (!t) return false;
+namespace {
+
+// The tag's cursor on its entry, found again when the pages it stood on were dropped;
+// false when it stands on none.
+bool cursor_on_entry(CdxTag* t) {
   CdxCursor& c = *t->cursor;
   if (!c.valid && c.has_entry) {
     if (prepare(t) != 0 || restore(t) != 0) return false;
   }
-  if (!on_entry(c)) return false;
+  return on_entry(c);
+}
+
+}  // namespace
+
+bool cdx_entry(int tag, const unsigned char** key, int32_t* recno) {
+  CdxTag* t = cdx_tag_record(tag);
+  if (!t || !cursor_on_entry(t)) return false;
+  const CdxCursor& c = *t->cursor;
   const CdxPathNode& leaf = c.path.back();
   if (key) *key = leaf.node.key(leaf.pos, t->key_length);
   if (recno) *recno = static_cast<int32_t>(leaf.node.recnos[leaf.pos]);
@@ -622,12 +632,8 @@ bool cdx_at_end(int tag) {
 
 bool cdx_place(int tag, EntryPlace* place) {
   CdxTag* t = cdx_tag_record(tag);
-  if (!t) return false;
-  CdxCursor& c = *t->cursor;
-  if (!c.valid && c.has_entry) {
-    if (prepare(t) != 0 || restore(t) != 0) return false;
-  }
-  if (!on_entry(c)) return false;
+  if (!t || !cursor_on_entry(t)) return false;
+  const CdxCursor& c = *t->cursor;
   EntryPlaceWalk walk;
   for (size_t i = 0; i + 1 < c.path.size(); ++i) walk.through_child(c.path[i].pos, c.path[i].node.count);
   walk.on_leaf_entry(c.path.back().pos, c.path.back().node.count);
