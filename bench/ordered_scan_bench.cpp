@@ -20,6 +20,7 @@
 #include "engine/expr.h"
 #include "engine/index_order.h"
 #include "engine/ntx.h"
+#include "engine/order_walk.h"
 #include "engine/record_filter.h"
 #include "engine/table.h"
 #include "engine/text_search.h"
@@ -44,8 +45,8 @@ int area = -1, ntx = -1, cdx_order = -1;
 
 enum Kind { kNoIndex = 0, kNtx = 1, kCdx = 2 };
 const char* const kKindNames[] = {"no index", "NTX on NAME", "CDX tag on NAME"};
-double search_seconds[3], last_seconds[3], filter_seconds[3];
-int search_runs[3], last_runs[3], filter_runs[3];
+double search_seconds[3], last_seconds[3], filter_seconds[3], walk_seconds[3];
+int search_runs[3], last_runs[3], filter_runs[3], walk_runs[3];
 
 void choose(Kind kind) {
   kovu::table_select(area);
@@ -108,9 +109,35 @@ void BM_Filter(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate);
 }
 
+// The walk of every entry in key order alone, the part of the two scans above that an
+// index adds (no record is read).
+void BM_WalkEveryEntry(benchmark::State& state) {
+  Kind kind = static_cast<Kind>(state.range(0));
+  choose(kind);
+  int32_t visited = 0;
+  kovu::OrderWalk walk;
+  walk.context = &visited;
+  walk.visit = [](void* context, int32_t, int32_t) {
+    ++*static_cast<int32_t*>(context);
+    return true;
+  };
+  for (auto _ : state) {
+    visited = 0;
+    auto start = std::chrono::steady_clock::now();
+    int rc = kovu::order_walk(area, walk, nullptr);
+    walk_seconds[kind] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++walk_runs[kind];
+    if (rc != kovu::kWalkDone || visited != records) state.SkipWithError("the walk failed");
+  }
+  state.SetLabel(kKindNames[kind]);
+  state.counters["entries/s"] = benchmark::Counter(static_cast<double>(records) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SearchFindingTheLast)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Filter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WalkEveryEntry)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 double mean(double total, int runs) { return runs > 0 ? total / runs : 0; }
 
@@ -154,6 +181,9 @@ int main(int argc, char** argv) {
       std::printf("search finding the last in key order with %s / search of the whole table "
                   "without = %.2f\n",
                   kKindNames[kind], mean(last_seconds[kind], last_runs[kind]) / plain_search);
+    if (plain_search > 0 && walk_runs[kind] > 0)
+      std::printf("walk of every entry of %s / search of the whole table without = %.2f\n",
+                  kKindNames[kind], mean(walk_seconds[kind], walk_runs[kind]) / plain_search);
     if (plain_filter > 0 && filter_runs[kind] > 0)
       std::printf("filter with %s / without = %.2f (target at most 2)\n", kKindNames[kind],
                   mean(filter_seconds[kind], filter_runs[kind]) / plain_filter);

@@ -7,6 +7,7 @@
 //   that decodes and fits this program's packing must encode again and decode to the
 //   same entries.
 // Every call must return; damage must give error codes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,34 @@ void node_round_trip(const uint8_t* data, size_t size) {
   unsigned char page[kCdxPageSize] = {};
   std::memcpy(page, data + 1, size - 1 < sizeof page ? size - 1 : sizeof page);
   CdxNode node;
-  if (cdx_node_decode(page, kCdxPageSize, key_length, pad, &node, nullptr) != 0) return;
+  const bool decoded = cdx_node_decode(page, kCdxPageSize, key_length, pad, &node, nullptr) == 0;
+  // The reading of a leaf's record numbers alone accepts what the decoder accepts and
+  // gives its record numbers, and its order check agrees with a compare of the keys.
+  for (bool descending : {false, true}) {
+    CdxKeyRun previous;
+    CdxLeafHead head;
+    std::vector<int32_t> recnos;
+    int rc = cdx_leaf_recnos(page, kCdxPageSize, key_length, pad, descending, &previous, nullptr,
+                             &recnos, &head, nullptr);
+    if (rc == kCdxLeafNotLeaf) {
+      if (decoded && node.leaf()) std::abort();
+      continue;
+    }
+    if ((rc != kCdxLeafBroken) != (decoded && node.leaf())) std::abort();
+    if (rc == kCdxLeafBroken) continue;
+    if (rc == kCdxLeafBelowPrevious) std::abort();  // nothing came before
+    if (recnos.size() != node.recnos.size() ||
+        !std::equal(recnos.begin(), recnos.end(), node.recnos.begin()))
+      std::abort();
+    bool ascending = true;
+    for (int i = 1; i < node.count; ++i) {
+      int c = std::memcmp(node.key(i - 1, key_length), node.key(i, key_length), key_length);
+      if (descending) c = -c;
+      if (c > 0 || (c == 0 && node.recnos[i - 1] >= node.recnos[i])) ascending = false;
+    }
+    if (ascending != (rc == kCdxLeafRead)) std::abort();
+  }
+  if (!decoded) return;
   unsigned char again[kCdxPageSize];
   // Another writer may share bytes of the previous key's trailing pad, which this one
   // never does, and so fill a leaf that takes a byte more here: the tree splits such a

@@ -259,6 +259,17 @@ int cdx_read_page(CdxFile* f, uint32_t offset, unsigned char* out) {
   return 0;
 }
 
+const unsigned char* cdx_page_view(CdxFile* f, uint32_t offset, unsigned char* scratch) {
+  CdxFileState* s = f->state;
+  auto it = s->cache.find(offset);
+  if (it != s->cache.end()) return it->second.data();
+  if (file_read_at(f->handle, offset, scratch, kCdxPageSize) != kCdxPageSize) {
+    failure_note(std::string("cannot read the index ") + f->name);
+    return nullptr;
+  }
+  return scratch;
+}
+
 int cdx_write_page(CdxFile* f, uint32_t offset, const unsigned char* page) {
   CdxFileState* s = f->state;
   if (f->read_only) {

@@ -107,6 +107,22 @@ int cdx_compare_entries(const CdxTag* t, const unsigned char* ka, uint32_t ra,
 // Loads and decodes a node, checking its entries' order. 0 or -1.
 int cdx_load_node(CdxTag* t, uint32_t offset, CdxNode* node);
 
+// A page as the cache or the file holds it, for a read that keeps nothing: the cached
+// image, or `scratch` read from the file (without joining the cache, so that a walk of
+// every leaf does not push out the pages the screen is using). nullptr on failure.
+const unsigned char* cdx_page_view(CdxFile* f, uint32_t offset, unsigned char* scratch);
+
+// The record numbers of the tag's entries from the cursor's on, for walks that need
+// nothing else: visit(context, recno) for each until it returns false (the cursor then
+// rests on that entry: kEntriesStopped) or `limit` entries were visited (the cursor on
+// the last: kEntriesLimit) or the entries end (the cursor after the end:
+// kEntriesEnded). The leaves after the cursor's are read for their record numbers only,
+// with every check a step makes (cdx_leaf_recnos, the separators, the neighbour links,
+// the order from leaf to leaf). *visited counts the calls. An EntriesEnd
+// (engine/results.h); after kEntriesFailed the cursor's path is gone.
+int cdx_visit_entries(int tag, int32_t limit, bool (*visit)(void* context, int32_t recno),
+                      void* context, int32_t* visited);
+
 // Sets up a tag record's expressions and key form from its header: 0 when the tag can
 // be read (key length, options), with `evaluable` telling whether keys can be computed.
 int cdx_tag_setup(CdxTag* t, int area);

@@ -82,25 +82,53 @@ int stored_bytes(const unsigned char* previous, const unsigned char* key, int ke
   return key_length - d - t;
 }
 
+// The checks of a node's header: attributes and neighbour links.
+bool header_sound(const unsigned char* page, uint32_t offset, std::string* problem) {
+  if (get_le16(page) > (kCdxRootNode | kCdxLeafNode))
+    return problem_is(problem, "node with unknown attributes");
+  for (uint32_t link : {get_le32(page + 4), get_le32(page + 8)})
+    if (link != kCdxNone && (link == 0 || link % kCdxPageSize != 0 || link == offset))
+      return problem_is(problem, "node with an impossible neighbour offset");
+  return true;
+}
+
+// A leaf's header fields, checked against each other and the page.
+struct LeafFields {
+  int free_bytes, recno_bits, dup_bits, bytes;
+  uint32_t recno_mask;
+  int dup_mask, trail_mask;
+};
+bool leaf_fields(const unsigned char* page, int count, LeafFields* f, std::string* problem) {
+  f->free_bytes = get_le16(page + 12);
+  f->recno_mask = get_le32(page + 14);
+  f->dup_mask = page[18];
+  f->trail_mask = page[19];
+  f->recno_bits = page[20];
+  f->dup_bits = page[21];
+  int trail_bits = page[22];
+  f->bytes = page[23];
+  if (f->recno_bits < 1 || f->recno_bits > 32 || f->dup_bits < 1 || f->dup_bits > 8 ||
+      trail_bits < 1 || trail_bits > 8)
+    return problem_is(problem, "leaf node with impossible bit widths");
+  if (f->bytes < 1 || f->bytes > 8 || f->recno_bits + f->dup_bits + trail_bits > f->bytes * 8)
+    return problem_is(problem, "leaf node whose entries cannot hold their bit widths");
+  uint32_t want_recno_mask = f->recno_bits == 32 ? 0xFFFFFFFFu : ((1u << f->recno_bits) - 1);
+  if (f->recno_mask != want_recno_mask || f->dup_mask != (1 << f->dup_bits) - 1 ||
+      f->trail_mask != (1 << trail_bits) - 1)
+    return problem_is(problem, "leaf node whose masks disagree with its bit widths");
+  if (count * f->bytes > kCdxLeafData || f->free_bytes > kCdxLeafData)
+    return problem_is(problem, "leaf node with more entries than fit");
+  return true;
+}
+
 bool decode_leaf(const unsigned char* page, int key_length, unsigned char pad, CdxNode* node,
                  std::string* problem) {
   int count = node->count;
-  int free_bytes = get_le16(page + 12);
-  uint32_t recno_mask = get_le32(page + 14);
-  int dup_mask = page[18], trail_mask = page[19];
-  int recno_bits = page[20], dup_bits = page[21], trail_bits = page[22];
-  int bytes = page[23];
-  if (recno_bits < 1 || recno_bits > 32 || dup_bits < 1 || dup_bits > 8 || trail_bits < 1 ||
-      trail_bits > 8)
-    return problem_is(problem, "leaf node with impossible bit widths");
-  if (bytes < 1 || bytes > 8 || recno_bits + dup_bits + trail_bits > bytes * 8)
-    return problem_is(problem, "leaf node whose entries cannot hold their bit widths");
-  uint32_t want_recno_mask = recno_bits == 32 ? 0xFFFFFFFFu : ((1u << recno_bits) - 1);
-  if (recno_mask != want_recno_mask || dup_mask != (1 << dup_bits) - 1 ||
-      trail_mask != (1 << trail_bits) - 1)
-    return problem_is(problem, "leaf node whose masks disagree with its bit widths");
-  if (count * bytes > kCdxLeafData || free_bytes > kCdxLeafData)
-    return problem_is(problem, "leaf node with more entries than fit");
+  LeafFields f;
+  if (!leaf_fields(page, count, &f, problem)) return false;
+  const int free_bytes = f.free_bytes, recno_bits = f.recno_bits, dup_bits = f.dup_bits;
+  const int bytes = f.bytes, dup_mask = f.dup_mask, trail_mask = f.trail_mask;
+  const uint32_t recno_mask = f.recno_mask;
   node->keys.resize(static_cast<size_t>(count) * key_length);
   node->recnos.resize(count);
   int entries_end = kCdxLeafHeader + count * bytes;
@@ -152,6 +180,116 @@ bool decode_interior(const unsigned char* page, uint32_t offset, int key_length,
 
 }  // namespace
 
+namespace {
+int leaf_broken(std::string* problem, const char* text) {
+  problem_is(problem, text);
+  return kCdxLeafBroken;
+}
+}  // namespace
+
+void cdx_key_run_set(CdxKeyRun* run, const unsigned char* key, int key_length, unsigned char pad,
+                     uint32_t recno) {
+  std::memcpy(run->key, key, static_cast<size_t>(key_length));
+  run->end = key_length - cdx_trailing(key, key_length, pad);
+  run->recno = recno;
+  run->any = true;
+}
+
+void cdx_key_run_key(const CdxKeyRun& run, int key_length, unsigned char pad, unsigned char* out) {
+  std::memcpy(out, run.key, static_cast<size_t>(run.end));
+  std::memset(out + run.end, pad, static_cast<size_t>(key_length - run.end));
+}
+
+int cdx_leaf_recnos(const unsigned char* page, uint32_t offset, int key_length, unsigned char pad,
+                    bool descending, CdxKeyRun* previous, unsigned char* first,
+                    std::vector<int32_t>* recnos, CdxLeafHead* head, std::string* problem) {
+  head->attributes = get_le16(page);
+  head->count = get_le16(page + 2);
+  head->left = get_le32(page + 4);
+  head->right = get_le32(page + 8);
+  recnos->clear();
+  if (!header_sound(page, offset, problem)) return kCdxLeafBroken;
+  if (!(head->attributes & kCdxLeafNode)) return kCdxLeafNotLeaf;
+  const int count = head->count;
+  LeafFields f;
+  if (!leaf_fields(page, count, &f, problem)) return kCdxLeafBroken;
+  recnos->resize(static_cast<size_t>(count));
+  int32_t* out = recnos->data();
+  const int rb = f.recno_bits, db = f.dup_bits, bytes = f.bytes;
+  const uint64_t dup_mask = static_cast<uint64_t>(f.dup_mask);
+  const uint64_t trail_mask = static_cast<uint64_t>(f.trail_mask);
+  const int entries_end = kCdxLeafHeader + count * bytes;
+  unsigned char* key = previous->key;
+  int end = previous->end;
+  uint32_t last_recno = previous->recno;
+  bool any = previous->any;
+  int result = kCdxLeafRead;
+  int pos = kCdxPageSize;
+  for (int i = 0; i < count; ++i) {
+    // Eight bytes are read at once where the page has them, the entry's own masked out.
+    const int at = kCdxLeafHeader + i * bytes;
+    uint64_t v;
+    if (at + 8 <= kCdxPageSize) {
+      v = get_le64(page + at);
+      if (bytes < 8) v &= (uint64_t{1} << (8 * bytes)) - 1;
+    } else {
+      unsigned char entry[8] = {};
+      std::memcpy(entry, page + at, static_cast<size_t>(bytes));
+      v = get_le64(entry);
+    }
+    uint32_t recno = static_cast<uint32_t>(v & f.recno_mask);
+    int dup = static_cast<int>((v >> rb) & dup_mask);
+    int trail = static_cast<int>((v >> (rb + db)) & trail_mask);
+    if (recno == 0) return leaf_broken(problem, "leaf entry with record number 0");
+    if (dup + trail > key_length || (i == 0 && dup != 0))
+      return leaf_broken(problem, "leaf entry with impossible duplicate or trailing count");
+    const int stored = key_length - dup - trail;
+    pos -= stored;
+    if (pos < entries_end)
+      return leaf_broken(problem, "leaf keys overlap the entries");
+    const unsigned char* bytes_here = page + pos;
+    // This key against the one before: they agree on the first `dup` bytes, then this
+    // one has its stored bytes and the pad, the one before its bytes up to `end`.
+    int c = 0;
+    if (any) {
+      int j = dup;
+      for (; j < dup + stored; ++j) {
+        unsigned char a = bytes_here[j - dup], b = j < end ? key[j] : pad;
+        if (a != b) {
+          c = a < b ? -1 : 1;
+          break;
+        }
+      }
+      if (c == 0)
+        for (; j < end; ++j)
+          if (key[j] != pad) {
+            c = pad < key[j] ? -1 : 1;
+            break;
+          }
+      if (descending) c = -c;
+      if (c < 0 || (c == 0 && recno <= last_recno)) {
+        if (result == kCdxLeafRead) result = i == 0 ? kCdxLeafBelowPrevious : kCdxLeafOutOfOrder;
+      }
+    }
+    if (dup > end) std::memset(key + end, pad, static_cast<size_t>(dup - end));
+    std::memcpy(key + dup, bytes_here, static_cast<size_t>(stored));
+    end = dup + stored;
+    last_recno = recno;
+    any = true;
+    if (i == 0 && first) {
+      std::memcpy(first, key, static_cast<size_t>(end));
+      std::memset(first + end, pad, static_cast<size_t>(key_length - end));
+    }
+    out[i] = static_cast<int32_t>(recno);
+  }
+  if (f.free_bytes != kCdxLeafData - count * bytes - (kCdxPageSize - pos))
+    return leaf_broken(problem, "leaf node whose free space disagrees with its keys");
+  previous->end = end;
+  previous->recno = last_recno;
+  previous->any = any;
+  return result;
+}
+
 int cdx_node_decode(const unsigned char* page, uint32_t offset, int key_length,
                     unsigned char pad, CdxNode* node, std::string* problem) {
   node->offset = offset;
@@ -162,16 +300,7 @@ int cdx_node_decode(const unsigned char* page, uint32_t offset, int key_length,
   node->keys.clear();
   node->recnos.clear();
   node->children.clear();
-  if (node->attributes > (kCdxRootNode | kCdxLeafNode)) {
-    if (problem) *problem = "node with unknown attributes";
-    return -1;
-  }
-  for (uint32_t link : {node->left, node->right}) {
-    if (link != kCdxNone && (link == 0 || link % kCdxPageSize != 0 || link == offset)) {
-      if (problem) *problem = "node with an impossible neighbour offset";
-      return -1;
-    }
-  }
+  if (!header_sound(page, offset, problem)) return -1;
   bool ok = node->leaf() ? decode_leaf(page, key_length, pad, node, problem)
                          : decode_interior(page, offset, key_length, node, problem);
   return ok ? 0 : -1;

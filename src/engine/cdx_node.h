@@ -48,6 +48,41 @@ struct CdxNode {
 // Decodes a page. 0, or -1 with *problem saying what is wrong with it.
 int cdx_node_decode(const unsigned char* page, uint32_t offset, int key_length,
                     unsigned char pad, CdxNode* node, std::string* problem);
+// A leaf read for its record numbers alone, for walks that need nothing else: the
+// header and every entry get the checks cdx_node_decode makes (no count, mask, width or
+// offset of the page is trusted), and the entries must ascend in the tag's order
+// (`descending` tells its direction) from the entry before them. Keys are not kept: one
+// is rebuilt at a time in `previous`, which holds on entry the key of the entry before
+// the leaf (none when `previous.any` is false) and on return the leaf's last. *first
+// receives the leaf's first key (key_length bytes) when not null.
+struct CdxKeyRun {
+  unsigned char key[kCdxMaxKey];
+  int end = 0;  // the bytes from `end` on are the pad
+  uint32_t recno = 0;
+  bool any = false;
+};
+struct CdxLeafHead {
+  uint16_t attributes = 0;
+  uint32_t left = kCdxNone;
+  uint32_t right = kCdxNone;
+  int count = 0;
+};
+enum CdxLeafRead {
+  kCdxLeafRead = 0,
+  kCdxLeafBroken = -1,       // the page breaks the format (*problem says how)
+  kCdxLeafNotLeaf = -2,      // a sound interior node: decode it instead
+  kCdxLeafOutOfOrder = -3,   // two of its entries stand out of order
+  kCdxLeafBelowPrevious = -4 // its first entry is not after `previous`
+};
+int cdx_leaf_recnos(const unsigned char* page, uint32_t offset, int key_length, unsigned char pad,
+                    bool descending, CdxKeyRun* previous, unsigned char* first,
+                    std::vector<int32_t>* recnos, CdxLeafHead* head, std::string* problem);
+// Sets a run to a whole key and its record number.
+void cdx_key_run_set(CdxKeyRun* run, const unsigned char* key, int key_length, unsigned char pad,
+                     uint32_t recno);
+// The run's key in full (key_length bytes).
+void cdx_key_run_key(const CdxKeyRun& run, int key_length, unsigned char pad, unsigned char* out);
+
 // Bytes a leaf of these entries needs after its header (entries and stored key
 // bytes), or for an interior node count * (key length + 8).
 int cdx_node_size(const CdxNode& node, int key_length, unsigned char pad);

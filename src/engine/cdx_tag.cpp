@@ -741,3 +741,144 @@ int32_t cdx_entry_count(int tag) {
 }
 
 }  // namespace kovu
+
+namespace kovu {
+
+namespace {
+
+// The cursor's leaf, read again in full, rests on slot `pos`: where a walk that read
+// the leaf for its record numbers alone stops. 0 or -1.
+int rest_in_leaf(CdxTag* t, uint32_t offset, int pos) {
+  CdxCursor& c = *t->cursor;
+  CdxNode leaf;
+  if (cdx_load_node(t, offset, &leaf) != 0) {
+    c.path.clear();
+    c.valid = false;
+    return -1;
+  }
+  c.path.emplace_back();
+  c.path.back().node = std::move(leaf);
+  c.path.back().pos = pos;
+  remember(t);
+  return 0;
+}
+
+int walk_failed(CdxTag* t, const char* what) {
+  CdxCursor& c = *t->cursor;
+  c.path.clear();
+  c.valid = false;
+  return what ? cdx_damaged(t, what) : -1;
+}
+
+}  // namespace
+
+int cdx_visit_entries(int tag, int32_t limit, bool (*visit)(void* context, int32_t recno),
+                      void* context, int32_t* visited) {
+  *visited = 0;
+  CdxTag* t = cdx_tag_record(tag);
+  if (prepare(t) != 0) return kEntriesFailed;
+  CdxCursor& c = *t->cursor;
+  int rc = restore(t);
+  if (rc < 0) return kEntriesFailed;
+  if (rc != 0 || !on_entry(c)) return kEntriesEnded;
+  const int length = t->key_length;
+  const unsigned char pad = t->pad;
+  int32_t n = 0;
+  // The rest of the cursor's own leaf, decoded already.
+  {
+    CdxPathNode& leaf = c.path.back();
+    for (int i = leaf.pos; i < leaf.node.count; ++i) {
+      bool go_on = visit(context, static_cast<int32_t>(leaf.node.recnos[static_cast<size_t>(i)]));
+      ++n;
+      if (!go_on || n >= limit) {
+        *visited = n;
+        leaf.pos = i;
+        remember(t);
+        return go_on ? kEntriesLimit : kEntriesStopped;
+      }
+    }
+  }
+  CdxKeyRun previous;
+  uint32_t old_offset, old_right;
+  {
+    const CdxNode& leaf = c.path.back().node;
+    cdx_key_run_set(&previous, leaf.key(leaf.count - 1, length), length, pad,
+                    leaf.recnos[static_cast<size_t>(leaf.count - 1)]);
+    old_offset = leaf.offset;
+    old_right = leaf.right;
+    c.path.pop_back();  // the path now holds the levels above the leaf
+  }
+  CdxFile* f = file_of(t);
+  std::vector<int32_t> recnos;
+  unsigned char first[kCdxMaxKey], last[kCdxMaxKey];
+  CdxPage scratch;
+  std::string problem;
+  for (;;) {
+    // Up to the first level with a child after the path's, as a step does.
+    while (!c.path.empty() && c.path.back().pos + 1 >= c.path.back().node.count) c.path.pop_back();
+    if (c.path.empty()) {
+      *visited = n;
+      c.valid = false;
+      c.at_end = true;
+      c.has_entry = false;
+      return kEntriesEnded;
+    }
+    ++c.path.back().pos;
+    // Down the interior levels to the leaf.
+    uint32_t offset;
+    const unsigned char* page;
+    for (;;) {
+      const CdxPathNode& parent = c.path.back();
+      if (static_cast<int>(c.path.size()) >= kCdxMaxDepth)
+        return walk_failed(t, "the tree is deeper than any real one");
+      offset = parent.node.children[static_cast<size_t>(parent.pos)];
+      if (in_path(c, offset)) return walk_failed(t, "a child pointer leads back up the tree");
+      if (!cdx_offset_valid(offset, f->state->file_length))
+        return walk_failed(t, "a node offset outside the file");
+      page = cdx_page_view(f, offset, scratch.data());
+      if (!page) return walk_failed(t, nullptr);
+      if (get_le16(page) & kCdxLeafNode) break;
+      CdxNode child;
+      if (load_child(t, parent.node, parent.pos, &child) != 0) return walk_failed(t, nullptr);
+      c.path.emplace_back();
+      c.path.back().node = std::move(child);
+      c.path.back().pos = 0;
+    }
+    const CdxPathNode& parent = c.path.back();
+    CdxLeafHead head;
+    rc = cdx_leaf_recnos(page, offset, length, pad, t->descending, &previous, first, &recnos,
+                         &head, &problem);
+    if (rc == kCdxLeafBroken || rc == kCdxLeafNotLeaf) return walk_failed(t, problem.c_str());
+    if (head.attributes & kCdxRootNode)
+      return walk_failed(t, "a node below the root has the root attribute");
+    if (head.count == 0) return walk_failed(t, "an empty node below the root");
+    if (rc == kCdxLeafOutOfOrder) return walk_failed(t, "keys out of order within a node");
+    // Against the parent's separators: none of its keys above this child's, its first
+    // above the child's before.
+    const int i = parent.pos;
+    cdx_key_run_key(previous, length, pad, last);
+    if (cdx_compare_entries(t, last, previous.recno, parent.node.key(i, length),
+                            parent.node.recnos[static_cast<size_t>(i)]) > 0)
+      return walk_failed(t, "a node holds keys above its separator");
+    if (i > 0 && cdx_compare_entries(t, first, static_cast<uint32_t>(recnos[0]),
+                                     parent.node.key(i - 1, length),
+                                     parent.node.recnos[static_cast<size_t>(i - 1)]) <= 0)
+      return walk_failed(t, "a node holds keys below the previous separator");
+    bool linked = offset == old_right && head.left == old_offset;
+    if (!linked) return walk_failed(t, "leaf neighbours disagree with the tree");
+    if (rc == kCdxLeafBelowPrevious) return walk_failed(t, "leaves out of order");
+    old_offset = offset;
+    old_right = head.right;
+    for (int k = 0; k < head.count; ++k) {
+      bool go_on = visit(context, recnos[static_cast<size_t>(k)]);
+      ++n;
+      if (!go_on || n >= limit) {
+        *visited = n;
+        if (rest_in_leaf(t, offset, k) != 0) return kEntriesFailed;
+        return go_on ? kEntriesLimit : kEntriesStopped;
+      }
+    }
+  }
+}
+
+}  // namespace kovu

@@ -183,6 +183,14 @@ Seek ntx_seek(int handle, const unsigned char* key, int length);
 Seek ntx_find_entry(int handle, const unsigned char* key, int length, int32_t recno);
 // Entries moved, with the sign of n; 0 on an empty index; -n on an error.
 int32_t ntx_skip(int handle, int32_t n);
+// The record numbers of the entries from the current one on, for walks that need
+// nothing else: visit(context, recno) for each until it returns false, `limit` entries
+// were visited or the entries end (an EntriesEnd: the index then rests on the entry
+// visited last, or after the end, as ntx_skip would leave it). Leaves are read through
+// the checks of a descent without joining the page cache. The index must rest on an
+// entry (as ntx_top and ntx_skip leave it). *visited counts the calls.
+int ntx_visit_entries(int handle, int32_t limit, bool (*visit)(void* context, int32_t recno),
+                      void* context, int32_t* visited);
 // kMoved positioned; kPastEnd an empty index; kMoveFailed.
 Move ntx_top(int handle);
 Move ntx_bottom(int handle);

@@ -211,18 +211,11 @@ int cache_write(IndexHandle* ix, int slot) {
   return 0;
 }
 
-int cache_descend(int handle, bool leftward) {
-  IndexHandle* ix = ntx_handle(handle);
-  if (!ix) return -1;
-  uint32_t offset;
-  if (ix->path < 0) {
-    offset = hdr_root(ix);
-  } else {
-    PageBuffer* cur = page_buffer(ix->path);
-    if (page_is_leaf(cur)) return -1;
-    offset = item_child(page_item(cur->page, cur->position));
-  }
-  const bool root = ix->path < 0;
+namespace {
+
+// The checks of a step from the current page (none: the root) down to the page at
+// `offset`: 0, or -2 with the index marked damaged.
+int check_step(int handle, IndexHandle* ix, uint32_t offset) {
   if (offset == 0 || offset % kNtxPageSize != 0) {
     ntx_mark_damaged(handle, kNtxBroken,
                      "the index is damaged: a page points at offset " + std::to_string(offset));
@@ -237,6 +230,59 @@ int cache_descend(int handle, bool leftward) {
       ntx_mark_damaged(handle, kNtxBroken, "the index is damaged: its pages point in a circle");
       return -2;
     }
+  return 0;
+}
+
+// Reads the page at `offset` from the file and checks it; nullptr when it is read fine,
+// else what is wrong with it.
+const char* read_checked(IndexHandle* ix, uint32_t offset, bool root, unsigned char* page) {
+  int64_t got = file_read_at(ix->handle, offset, page, kNtxPageSize);
+  if (got < 0) return "a page cannot be read";
+  if (got != kNtxPageSize) return "a page lies beyond the end of the file";
+  if (page_valid(page, hdr_max_keys(ix), hdr_item_size(ix)) != 0) return "a page breaks the format";
+  if (page_count(page) == 0 && (!root || item_child(page_item(page, 0)) != 0))
+    return "a page holds no key";
+  return nullptr;
+}
+
+}  // namespace
+
+const unsigned char* cache_peek_child(int handle, unsigned char* scratch, int* rc) {
+  IndexHandle* ix = ntx_handle(handle);
+  *rc = -1;
+  if (!ix || ix->path < 0) return nullptr;
+  PageBuffer* cur = page_buffer(ix->path);
+  if (page_is_leaf(cur)) return nullptr;
+  uint32_t offset = item_child(page_item(cur->page, cur->position));
+  if ((*rc = check_step(handle, ix, offset)) != 0) return nullptr;
+  int slot = find_released(handle, offset);
+  if (slot >= 0 && page_buffer(slot)->freed) {
+    ntx_mark_damaged(handle, kNtxBroken, "the index is damaged: a page in use is on its free list");
+    *rc = -2;
+    return nullptr;
+  }
+  if (slot >= 0) return page_buffer(slot)->page;
+  if (const char* fault = read_checked(ix, offset, false, scratch)) {
+    ntx_mark_damaged(handle, kNtxBroken, std::string("the index is damaged: ") + fault);
+    *rc = -2;
+    return nullptr;
+  }
+  return scratch;
+}
+
+int cache_descend(int handle, bool leftward) {
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix) return -1;
+  uint32_t offset;
+  if (ix->path < 0) {
+    offset = hdr_root(ix);
+  } else {
+    PageBuffer* cur = page_buffer(ix->path);
+    if (page_is_leaf(cur)) return -1;
+    offset = item_child(page_item(cur->page, cur->position));
+  }
+  const bool root = ix->path < 0;
+  if (int rc = check_step(handle, ix, offset); rc != 0) return rc;
 
   int slot = find_released(handle, offset);
   if (slot >= 0 && page_buffer(slot)->freed) {
@@ -252,15 +298,7 @@ int cache_descend(int handle, bool leftward) {
     pb->dirty = false;
     pb->freed = false;
     pb->file_offset = offset;
-    int64_t got = file_read_at(ix->handle, offset, pb->page, kNtxPageSize);
-    const char* fault = nullptr;
-    if (got < 0) fault = "a page cannot be read";
-    else if (got != kNtxPageSize) fault = "a page lies beyond the end of the file";
-    else if (page_valid(pb->page, hdr_max_keys(ix), hdr_item_size(ix)) != 0)
-      fault = "a page breaks the format";
-    else if (page_count(pb->page) == 0 && (!root || !page_is_leaf(pb)))
-      fault = "a page holds no key";
-    if (fault) {
+    if (const char* fault = read_checked(ix, offset, root, pb->page)) {
       cache_free_buffer(slot);
       ntx_mark_damaged(handle, kNtxBroken, std::string("the index is damaged: ") + fault);
       return -2;

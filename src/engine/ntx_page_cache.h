@@ -36,6 +36,12 @@ int cache_write(IndexHandle* ix, int slot);
 // no buffer can be had; -2 the page cannot be read, breaks the format or is reached
 // twice (the index is then marked damaged).
 int cache_descend(int handle, bool leftward);
+// The child of the current slot of the current (interior) page, for a look that keeps
+// nothing: the checks of cache_descend, the page the index's released list holds or
+// else the file's copy read into `scratch` (1024 bytes) and checked as a descent
+// checks it. The path does not change. nullptr with *rc -1 (no such child, no page
+// read) or -2 (the index marked damaged).
+const unsigned char* cache_peek_child(int handle, unsigned char* scratch, int* rc);
 // The current page goes to the released list and its parent becomes current; -1 at
 // the root (nothing changes) or with no current page.
 int cache_ascend(int handle);

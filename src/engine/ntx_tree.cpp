@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/dcheck.h"
 #include "engine/entry_place.h"
 #include "engine/ntx_change.h"
 #include "engine/ntx_format.h"
@@ -394,6 +395,62 @@ int32_t ntx_skip(int handle, int32_t n) {
     if (descend_to_leaf(handle, d > 0) != 0) return -n;
   }
   return n;
+}
+
+int ntx_visit_entries(int handle, int32_t limit, bool (*visit)(void* context, int32_t recno),
+                      void* context, int32_t* visited) {
+  *visited = 0;
+  IndexHandle* ix = ntx_handle(handle);
+  if (!ix || ntx_lock(handle, true) != kLockGranted) return kEntriesFailed;
+  KOVU_DCHECK(ix->reposition == 0 && current(ix) && !past_end(ix));
+  if (ix->reposition != 0 || !current(ix) || past_end(ix)) return kEntriesFailed;
+  int32_t n = 0;
+  // 0 to go on, else where the walk ends.
+  auto give = [&](int32_t recno) {
+    bool go_on = visit(context, recno);
+    ++n;
+    *visited = n;
+    if (!go_on) return static_cast<int>(kEntriesStopped);
+    return n >= limit ? static_cast<int>(kEntriesLimit) : 0;
+  };
+  auto ended = [&]() {
+    PageBuffer* root = current(ix);
+    root->position = s16(page_count(root->page));
+    return static_cast<int>(kEntriesEnded);
+  };
+  unsigned char scratch[kNtxPageSize];
+  for (;;) {
+    PageBuffer* pb = current(ix);
+    if (page_is_leaf(pb)) {
+      for (int i = pb->position, count = page_count(pb->page); i < count; ++i) {
+        pb->position = s16(i);
+        if (int end = give(item_recno(page_item(pb->page, i)))) return end;
+      }
+      if (!cache_ascend_to_entry(handle)) return ended();
+      continue;
+    }
+    // An interior entry, then the subtree after it.
+    if (int end = give(item_recno(page_item(pb->page, pb->position)))) return end;
+    pb->position = s16(pb->position + 1);
+    int rc = 0;
+    const unsigned char* child = cache_peek_child(handle, scratch, &rc);
+    if (!child) return kEntriesFailed;
+    if (item_child(page_item(child, 0)) != 0) {
+      if (descend_to_leaf(handle, true) != 0) return kEntriesFailed;
+      continue;
+    }
+    // A leaf is read where it lies; only a walk that stops in it takes it into the path.
+    for (int i = 0, count = page_count(child); i < count; ++i) {
+      if (int end = give(item_recno(page_item(child, i)))) {
+        if (cache_descend(handle, true) != 0) return kEntriesFailed;
+        current(ix)->position = s16(i);
+        return end;
+      }
+    }
+    pb = current(ix);
+    if (pb->position < page_count(pb->page)) continue;
+    if (!cache_ascend_to_entry(handle)) return ended();
+  }
 }
 
 bool ntx_entry(int handle, NtxEntry* entry) {

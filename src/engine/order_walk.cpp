@@ -1,14 +1,10 @@
 // The walk of a controlling order's entries. See order_walk.h.
 #include "engine/order_walk.h"
 
-#include <vector>
-
 #include "engine/cdx.h"
 #include "engine/cdx_internal.h"
 #include "engine/index_order.h"
 #include "engine/ntx.h"
-#include "engine/ntx_format.h"
-#include "engine/ntx_page_cache.h"
 #include "engine/table.h"
 #include "platform/file_io.h"
 
@@ -38,46 +34,20 @@ struct ReadAheadScope {
   int fd;
 };
 
-// The entries from the cursor's to the end of its leaf, taken at once from the page
-// the index holds (a step through the index per entry costs far more than the
-// entry): their record numbers in `run`, and in *first the cursor's slot in the leaf.
-// An NTX cursor on an upper page's entry gives that entry alone (*first -1).
-void leaf_run(int order, std::vector<int32_t>* run, int* first) {
-  run->clear();
-  *first = -1;
-  if (!order_is_cdx(order)) {
-    IndexHandle* ix = ntx_handle(order);
-    PageBuffer* pb = ix && ix->path >= 0 ? page_buffer(ix->path) : nullptr;
-    if (pb && page_is_leaf(pb) && pb->position >= 0) {
-      int count = page_count(pb->page);
-      for (int i = pb->position; i < count; ++i) run->push_back(item_recno(page_item(pb->page, i)));
-      if (!run->empty()) *first = pb->position;
-      return;
-    }
-  } else if (CdxTag* t = cdx_tag_record(order_cdx_tag(order))) {
-    CdxCursor& c = *t->cursor;
-    if (c.valid && !c.at_end && !c.path.empty() && c.path.back().node.leaf()) {
-      const CdxPathNode& leaf = c.path.back();
-      for (int i = leaf.pos; i < leaf.node.count; ++i)
-        run->push_back(static_cast<int32_t>(leaf.node.recnos[static_cast<size_t>(i)]));
-      if (!run->empty()) *first = leaf.pos;
-      return;
-    }
-  }
-  int32_t recno = order_recno(order);
-  if (recno > 0) run->push_back(recno);
-}
+// Visits up to `limit` entries from the order's current one (an EntriesEnd).
+struct Visiting {
+  const OrderWalk* walk;
+  int32_t position;
+};
 
-// Puts the cursor on slot `slot` of the leaf leaf_run read, as a step would have.
-void rest_on(int order, int slot) {
-  if (!order_is_cdx(order)) {
-    IndexHandle* ix = ntx_handle(order);
-    page_buffer(ix->path)->position = static_cast<int16_t>(slot);
-    return;
-  }
-  CdxTag* t = cdx_tag_record(order_cdx_tag(order));
-  t->cursor->path.back().pos = slot;
-  order_skip(order, 0);  // the tag remembers the entry it rests on
+int visit_entries(int order, int32_t limit, Visiting* v, int32_t* visited) {
+  auto visit = [](void* context, int32_t recno) {
+    auto* v = static_cast<Visiting*>(context);
+    ++v->position;
+    return v->walk->visit(v->walk->context, v->position, recno);
+  };
+  if (order_is_cdx(order)) return cdx_visit_entries(order_cdx_tag(order), limit, visit, v, visited);
+  return ntx_visit_entries(order, limit, visit, v, visited);
 }
 
 }  // namespace
@@ -100,33 +70,21 @@ int order_walk(int area, const OrderWalk& walk, const Progress* progress) {
     return kWalkFailed;
   }
   int result = kWalkDone;
-  std::vector<int32_t> run;
-  int32_t position = 0, next_checkpoint = every;
+  Visiting v{&walk, 0};
   for (;;) {
-    int first = -1;
-    leaf_run(order, &run, &first);
-    if (run.empty()) {
-      if (!order_at_end(order)) result = kWalkFailed;
+    // Up to the next checkpoint, read a leaf at a time.
+    int32_t visited = 0;
+    int end = visit_entries(order, every - v.position % every, &v, &visited);
+    if (end == kEntriesFailed) {
+      result = kWalkFailed;
       break;
     }
-    bool stop = false;
-    for (size_t k = 0; k < run.size() && !stop; ++k) {
-      ++position;
-      if (!walk.visit(walk.context, position, run[k])) {
-        stop = true;
-        if (first >= 0) rest_on(order, first + static_cast<int>(k));
-      }
-    }
-    if (stop) break;
-    if (first >= 0 && run.size() > 1) rest_on(order, first + static_cast<int>(run.size()) - 1);
-    if (position >= next_checkpoint) {
-      next_checkpoint = position - position % every + every;
-      order_flush(order);
-      if (walk.checkpoint) walk.checkpoint(walk.context, position);
-      if (progress_stop_requested(progress)) {
-        result = kWalkStopped;
-        break;
-      }
+    if (end != kEntriesLimit) break;
+    order_flush(order);
+    if (walk.checkpoint) walk.checkpoint(walk.context, v.position);
+    if (progress_stop_requested(progress)) {
+      result = kWalkStopped;
+      break;
     }
     int32_t moved = order_skip(order, 1);
     if (moved == -1) {

@@ -1,7 +1,9 @@
 // Walking the entries of an area's controlling order (an NTX index or a CDX tag) from
 // the first, for the scans that read the records in blocks first and then need only
-// the record numbers in key order: the entries are stepped through in the index's own
-// pages, no record is read, and the area's current record is left as it was.
+// the record numbers in key order: each leaf of the index is read for its record
+// numbers alone (cdx_visit_entries, ntx_visit_entries: no key is rebuilt and no page
+// joins the cache, yet every check a step makes is made), no record is read, and the
+// area's current record is left as it was.
 //
 // The walk holds the index's lock only between checkpoints (every few thousand
 // entries): there it lets the lock go, so that other programs can change the index

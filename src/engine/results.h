@@ -35,6 +35,15 @@ enum Seek : int {
   kSeekFailed = -1,
 };
 
+// A walk of an index's entries from its current one (cdx_visit_entries,
+// ntx_visit_entries): where it stopped.
+enum EntriesEnd : int {
+  kEntriesLimit = 0,    // the number asked for was visited; the index rests on the last
+  kEntriesStopped = 1,  // the visitor asked to stop; the index rests on that entry
+  kEntriesEnded = 2,    // no entry is left; the index rests after the end
+  kEntriesFailed = -1,  // damage or a read failure (noted)
+};
+
 // Opening gives an area number, an index handle or a descriptor (0 and above), or:
 enum OpenFailure : int {
   kOpenFailed = -1,   // it cannot be opened or made (the reason is noted)

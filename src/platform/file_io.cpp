@@ -163,13 +163,16 @@ int64_t transfer_all(Transfer transfer, int fd, int64_t offset, Pointer buffer, 
 
 namespace {
 
-// The read-ahead of a descriptor: two windows, so that a walk that leaves its run of
-// pages for one page elsewhere (a tree's upper page) and comes back finds the run
-// still there. Every kMeasure window reads the size is looked at again: halved when
+// The read-ahead of a descriptor: four windows, the least recently used replaced, so
+// that a walk that leaves its run of pages for pages elsewhere (a tree's upper pages,
+// a second run that an index build wrote beside the first) and comes back finds the
+// run still there. Every kMeasure window reads the size is looked at again: halved when
 // the windows served few reads, doubled when they served most of their pages.
 constexpr size_t kFirstWindow = 64 << 10, kLargestWindow = 512 << 10,
                  kSmallestWindow = 8 << 10;
 constexpr int kMeasure = 8;
+constexpr int kWindows = 4;
+constexpr int kBackShare = 8;
 constexpr int kPlainReads = 256;  // plain reads before a window is tried again
 
 struct Window {
@@ -181,7 +184,7 @@ struct Window {
 struct ReadAhead {
   int fd = -1;
   size_t size = kFirstWindow;  // 0: plain reads for now
-  Window windows[2];
+  Window windows[kWindows];
   uint64_t clock = 0;
   int64_t window_reads = 0, served_bytes = 0;  // since the size was last looked at
   int plain_reads = 0;
@@ -219,12 +222,18 @@ bool read_ahead_serve(ReadAhead& r, int64_t offset, unsigned char* out, size_t c
       r.size = kSmallestWindow;
     }
     if (r.size < 4 * count) return false;
-    hit = r.windows[0].used <= r.windows[1].used ? &r.windows[0] : &r.windows[1];
+    hit = &r.windows[0];
+    for (Window& w : r.windows)
+      if (w.used < hit->used) hit = &w;
     hit->bytes.resize(r.size);
-    int64_t n = transfer_all(::pread, r.fd, offset, hit->bytes.data(), r.size);
+    // A window starts a little before the read: a walk steps back a page or two now
+    // and then (an index's pages lie only roughly in its order).
+    int64_t start = offset - static_cast<int64_t>(r.size / kBackShare);
+    start = start < 0 ? 0 : start & ~int64_t{4095};
+    int64_t n = transfer_all(::pread, r.fd, start, hit->bytes.data(), r.size);
     hit->length = 0;
-    if (n <= 0) return false;
-    hit->start = offset;
+    if (n <= offset - start) return false;
+    hit->start = start;
     hit->length = n;
     if (++r.window_reads >= kMeasure) resize_windows(r);
   }

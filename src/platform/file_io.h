@@ -44,7 +44,7 @@ int file_sync(int fd);
 
 // Read-ahead for a walk that reads a file's small pages mostly in file order (an
 // index's leaves): while on for a descriptor, a read is served from a window read at
-// once from the offset of the first read it missed. The window grows while its pages
+// once from a little before the first read it missed (a walk steps back now and then). The window grows while its pages
 // are used and shrinks to nothing while they are not, so a walk that jumps about reads
 // as without it. Nothing stale is ever served: the window goes with every write or
 // truncation of the descriptor, and with every unlock of a region of it, after which
