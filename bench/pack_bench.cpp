@@ -12,6 +12,7 @@
 
 #include "engine/table.h"
 #include "support/customer_table.h"
+#include "support/timed_copy.h"
 #include "engine/table_pack.h"
 #include "platform/file_io.h"
 
@@ -21,8 +22,9 @@ constexpr int kRecords = 1000000;
 
 std::string work_dir;
 std::string pristine, work, copy_target;
-double pack_seconds = 0, cp_seconds = 0;
-int pack_runs = 0, cp_runs = 0;
+double pack_seconds = 0;
+int pack_runs = 0;
+kovu::bench::CopyTotals cp;
 
 int shell(const std::string& command) { return std::system(command.c_str()); }
 
@@ -44,15 +46,7 @@ void BM_Pack(benchmark::State& state) {
 }
 
 void BM_Cp(benchmark::State& state) {
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    shell("cp '" + pristine + "' '" + copy_target + "'");
-    cp_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++cp_runs;
-    state.PauseTiming();
-    unlink(copy_target.c_str());
-    state.ResumeTiming();
-  }
+  kovu::bench::run_timed_copy(state, pristine, copy_target, false, &cp);
 }
 
 BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -75,10 +69,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (pack_runs > 0 && cp_runs > 0) {
-    double pack = pack_seconds / pack_runs, cp = cp_seconds / cp_runs;
+  if (pack_runs > 0 && cp.runs > 0) {
+    double pack = pack_seconds / pack_runs;
     std::printf("pack %.1f ms, cp %.1f ms: pack takes %.2f x cp (1,000,000 records, %s)\n",
-                pack * 1e3, cp * 1e3, pack / cp, "every tenth deleted");
+                pack * 1e3, cp.mean() * 1e3, pack / cp.mean(), "every tenth deleted");
   }
   shell("rm -rf '" + work_dir + "'");
   return 0;

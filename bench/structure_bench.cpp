@@ -16,13 +16,15 @@
 #include "structure/change_structure.h"
 #include "structure/field_table.h"
 #include "support/customer_table.h"
+#include "support/timed_copy.h"
 
 namespace {
 
 int records = 1000000;
 std::string work_dir, pristine, work, copy_target;
-double change_seconds = 0, cp_seconds = 0, cp_sync_seconds = 0;
-int change_runs = 0, cp_runs = 0, cp_sync_runs = 0;
+double change_seconds = 0;
+int change_runs = 0;
+kovu::bench::CopyTotals cp, cp_sync;
 
 int shell(const std::string& command) { return std::system(command.c_str()); }
 
@@ -65,27 +67,11 @@ void BM_ChangeStructureAddC10(benchmark::State& state) {
 }
 
 void BM_Cp(benchmark::State& state) {
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    shell("cp '" + pristine + "' '" + copy_target + "'");
-    cp_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++cp_runs;
-    state.PauseTiming();
-    unlink(copy_target.c_str());
-    state.ResumeTiming();
-  }
+  kovu::bench::run_timed_copy(state, pristine, copy_target, false, &cp);
 }
 
 void BM_CpThenSync(benchmark::State& state) {
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    shell("cp '" + pristine + "' '" + copy_target + "' && sync '" + copy_target + "'");
-    cp_sync_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++cp_sync_runs;
-    state.PauseTiming();
-    unlink(copy_target.c_str());
-    state.ResumeTiming();
-  }
+  kovu::bench::run_timed_copy(state, pristine, copy_target, true, &cp_sync);
 }
 
 BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -110,16 +96,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (change_runs > 0 && cp_runs > 0) {
-    double change = change_seconds / change_runs, cp = cp_seconds / cp_runs;
+  if (change_runs > 0 && cp.runs > 0) {
+    double change = change_seconds / change_runs;
     std::printf("change structure (add C10) %.1f ms, cp %.1f ms: %.2f x cp (%d records, %d "
                 "progress reports)\n",
-                change * 1e3, cp * 1e3, change / cp, records, reports_per_change);
-    if (cp_sync_runs > 0) {
-      double cp_sync = cp_sync_seconds / cp_sync_runs;
-      std::printf("cp then sync %.1f ms: the change takes %.2f x cp then sync\n", cp_sync * 1e3,
-                  change / cp_sync);
-    }
+                change * 1e3, cp.mean() * 1e3, change / cp.mean(), records, reports_per_change);
+    if (cp_sync.runs > 0)
+      std::printf("cp then sync %.1f ms: the change takes %.2f x cp then sync\n",
+                  cp_sync.mean() * 1e3, change / cp_sync.mean());
   }
   shell("rm -rf '" + work_dir + "'");
   return 0;
