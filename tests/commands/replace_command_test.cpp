@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "support/table_files.h"
 #include "platform/clock.h"
 
 namespace kovu::testing {
@@ -66,6 +67,30 @@ TEST_F(CommandTest, ReplaceAndSearchAndReplace) {
     run_main_screen(path, 0, steps);
     EXPECT_EQ(stored_cities(path), c.cities) << c.name;
   }
+}
+
+// A replace that meets a record another program holds waits for it and changes the
+// record as that program left it: the other program's change to another field stays.
+TEST_F(CommandTest, ReplaceKeepsWhatAnotherProgramWroteToARecordItWaitedFor) {
+  std::string path = table(numbered(3, {"A", "B", "C"}));
+  filter_off();
+  const std::vector<uint8_t> image = read_file(path);
+  const int64_t header = image[8] | (image[9] << 8), length = image[10] | (image[11] << 8);
+  {
+    ChangeWhileWaiting other(path, 2, header + length + 7, "theirs      ");
+    run_main_screen(path, 0, {[&] {
+                                keys({Ck(9)});
+                                choose_field("city");
+                                keys({kKeyLeft, kKeyEnter});
+                                enter_text("Paris");
+                              },
+                              [] { keys({Fk(10)}); }});
+    EXPECT_TRUE(other.changed());
+  }
+  EXPECT_EQ(stored_cities(path), "Paris|Paris|Paris|");
+  const std::vector<std::string> records = stored_records(path);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].substr(7, 12), "theirs      ");
 }
 
 // A date is typed into the replace prompts as into the record form: the same picture
