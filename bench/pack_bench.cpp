@@ -55,12 +55,8 @@ BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kovu-bench-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) return 1;
-  work_dir = name.data();
+  work_dir = kovu::bench::make_bench_directory();
+  if (work_dir.empty()) return 1;
   pristine = work_dir + "/pristine.dbf";
   work = work_dir + "/work.dbf";
   copy_target = work_dir + "/copy.dbf";

@@ -82,12 +82,8 @@ BENCHMARK(BM_ChangeStructureAddC10)->Unit(benchmark::kMillisecond)->Iterations(3
 
 int main(int argc, char** argv) {
   if (const char* n = std::getenv("KOVU_BENCH_RECORDS"); n && std::atoi(n) > 0) records = std::atoi(n);
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kovu-bench-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) return 1;
-  work_dir = name.data();
+  work_dir = kovu::bench::make_bench_directory();
+  if (work_dir.empty()) return 1;
   pristine = work_dir + "/pristine.dbf";
   work = work_dir + "/work.dbf";
   copy_target = work_dir + "/copy.dbf";

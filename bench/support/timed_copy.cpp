@@ -5,8 +5,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 namespace kovu::bench {
+
+std::string make_bench_directory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kovu-bench-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+}
 
 void run_timed_copy(benchmark::State& state, const std::string& from, const std::string& to,
                     bool sync, CopyTotals* totals) {

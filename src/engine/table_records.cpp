@@ -311,7 +311,7 @@ RecordWriteResult table_write_record(int area, int32_t recno) {
   if (recno <= 0) return append_record(area, wa);
   int32_t count = table_record_count(area);
   if (count < 0) return kRecordNotWritten;
-  if (recno <= 0 || recno > count) return append_record(area, wa);
+  if (recno > count) return append_record(area, wa);
   return rewrite_record(area, wa, recno);
 }
 
